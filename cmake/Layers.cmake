@@ -1,0 +1,26 @@
+# One static library per layer. A layer may link only the layers below it:
+# platform <- core <- engine <- web <- programs, and terminal <- platform, core.
+set(RAVK_LAYER_BELOW_platform "")
+set(RAVK_LAYER_BELOW_core platform)
+set(RAVK_LAYER_BELOW_engine platform core)
+set(RAVK_LAYER_BELOW_web platform core engine)
+set(RAVK_LAYER_BELOW_terminal platform core)
+
+# ravk_layer(NAME [USES layer...] [LIBS external...])
+# Builds ravk_NAME from every .cpp below the current source folder.
+function(ravk_layer name)
+  cmake_parse_arguments(L "" "" "USES;LIBS" ${ARGN})
+  if(NOT DEFINED RAVK_LAYER_BELOW_${name})
+    message(FATAL_ERROR "unknown layer '${name}'")
+  endif()
+  foreach(used IN LISTS L_USES)
+    if(NOT used IN_LIST RAVK_LAYER_BELOW_${name})
+      message(FATAL_ERROR "layer '${name}' must not use layer '${used}'")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(ravk_${name} STATIC ${sources})
+  target_include_directories(ravk_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  list(TRANSFORM L_USES PREPEND ravk_)
+  target_link_libraries(ravk_${name} PUBLIC ${L_USES} PRIVATE ${L_LIBS})
+endfunction()
