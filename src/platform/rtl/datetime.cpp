@@ -115,7 +115,9 @@ void DecodeTime(TDateTime time, int &hour, int &min, int &sec, int &msec) {
   msec = static_cast<int>(ms % 1000);
 }
 
-int DayOfWeek(TDateTime date) { return static_cast<int>(DateTimeToTimeStamp(date).Date % 7) + 1; }
+int DayOfWeek(TDateTime date) {
+  return static_cast<int>((DateTimeToTimeStamp(date).Date % 7 + 7) % 7) + 1;
+}
 
 int DayOfTheWeek(TDateTime date) { return (DayOfWeek(date) + 5) % 7 + 1; }
 

@@ -8,7 +8,6 @@ const TFormatSettings &FormatSettings() {
       '.',
       ':',
       "d.m.yyyy",
-      "d. mmmm yyyy",
       "h:mm",
       "h:mm:ss",
       {"led", "úno", "bře", "dub", "kvě", "čvn", "čvc", "srp", "zář", "říj", "lis", "pro"},

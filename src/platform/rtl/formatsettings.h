@@ -12,7 +12,6 @@ struct TFormatSettings {
   char DateSeparator;
   char TimeSeparator;
   std::string ShortDateFormat;
-  std::string LongDateFormat;
   std::string ShortTimeFormat;
   std::string LongTimeFormat;
   std::array<std::string, 12> ShortMonthNames; // January first

@@ -1,0 +1,149 @@
+#include "platform/rtl/formatdatetime.h"
+
+#include <cctype>
+
+namespace rtl {
+
+namespace {
+
+std::string Digits(int value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width)
+    text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+class DateTimeFormatter {
+public:
+  DateTimeFormatter(TDateTime value, const TFormatSettings &settings)
+      : value_(value), settings_(settings) {
+    DecodeDate(value, year_, month_, day_);
+    DecodeTime(value, hour_, min_, sec_, msec_);
+  }
+
+  // Appends the text of `format`; nesting stops short-date and long-time formats that name
+  // themselves from recursing without end.
+  void Append(std::string_view format, std::string &out, int nesting = 0) {
+    if (nesting > 2)
+      return;
+    char last = ' ';
+    size_t i = 0;
+    while (i < format.size()) {
+      const char starter = format[i];
+      char token = static_cast<char>(std::toupper(static_cast<unsigned char>(starter)));
+      if (std::isalpha(static_cast<unsigned char>(starter))) {
+        if (token == 'M' && last == 'H')
+          token = 'N';
+        last = token;
+      }
+      const size_t count = RunLength(format, i);
+      switch (token) {
+      case 'Y':
+        out += count <= 2 ? Digits(year_ % 100, 2) : Digits(year_, 4);
+        i += count;
+        break;
+      case 'M':
+        i += std::min<size_t>(count, 4);
+        if (count == 1 || count == 2)
+          out += Digits(month_, static_cast<int>(count));
+        else if (month_ > 0) // dates before year 1 have no month to name
+          out += (count == 3 ? settings_.ShortMonthNames : settings_.LongMonthNames)[month_ - 1];
+        break;
+      case 'D':
+        i += std::min<size_t>(count, 5);
+        if (count <= 2)
+          out += Digits(day_, static_cast<int>(count));
+        else if (count == 3)
+          out += settings_.ShortDayNames[DayOfWeek(value_) - 1];
+        else if (count == 4)
+          out += settings_.LongDayNames[DayOfWeek(value_) - 1];
+        else
+          Append(settings_.ShortDateFormat, out, nesting + 1);
+        break;
+      case 'H':
+        i += std::min<size_t>(count, 2);
+        out += Digits(hour_, count >= 2 ? 2 : 1);
+        break;
+      case 'N':
+        i += std::min<size_t>(count, 2);
+        out += Digits(min_, count >= 2 ? 2 : 1);
+        break;
+      case 'S':
+        i += std::min<size_t>(count, 2);
+        out += Digits(sec_, count >= 2 ? 2 : 1);
+        break;
+      case 'Z':
+        i += std::min<size_t>(count, 3);
+        out += Digits(msec_, count >= 3 ? 3 : 1);
+        break;
+      case 'T':
+        i += std::min<size_t>(count, 2);
+        Append(count == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, out, nesting + 1);
+        break;
+      case 'C':
+        ++i;
+        Append(settings_.ShortDateFormat, out, nesting + 1);
+        if (hour_ != 0 || min_ != 0 || sec_ != 0 || msec_ != 0) {
+          out += ' ';
+          Append(settings_.LongTimeFormat, out, nesting + 1);
+        }
+        break;
+      case '/':
+        out += settings_.DateSeparator;
+        ++i;
+        break;
+      case ':':
+        out += settings_.TimeSeparator;
+        ++i;
+        break;
+      case '"':
+      case '\'': {
+        const size_t end = format.find(starter, i + 1);
+        out.append(format.substr(i + 1, end == std::string_view::npos ? end : end - i - 1));
+        i = end == std::string_view::npos ? format.size() : end + 1;
+        break;
+      }
+      default:
+        out += starter;
+        ++i;
+      }
+    }
+  }
+
+private:
+  // How many times the letter at i repeats (in either case).
+  static size_t RunLength(std::string_view format, size_t i) {
+    const int letter = std::toupper(static_cast<unsigned char>(format[i]));
+    size_t j = i;
+    while (j < format.size() && std::toupper(static_cast<unsigned char>(format[j])) == letter)
+      ++j;
+    return j - i;
+  }
+
+  TDateTime value_;
+  const TFormatSettings &settings_;
+  int year_, month_, day_, hour_, min_, sec_, msec_;
+};
+
+} // namespace
+
+std::string FormatDateTime(std::string_view format, TDateTime value,
+                           const TFormatSettings &settings) {
+  std::string out;
+  DateTimeFormatter(value, settings).Append(format, out);
+  return out;
+}
+
+std::string DateTimeToStr(TDateTime value, const TFormatSettings &settings) {
+  return FormatDateTime("c", value, settings);
+}
+
+std::string DateToStr(TDateTime value, const TFormatSettings &settings) {
+  return FormatDateTime("ddddd", value, settings);
+}
+
+std::string TimeToStr(TDateTime value, const TFormatSettings &settings) {
+  return FormatDateTime("tt", value, settings);
+}
+
+} // namespace rtl

@@ -1,0 +1,96 @@
+// Code pages, diacritics, trimming and text files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/diacritics.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/textfile.h"
+
+namespace rtl {
+namespace {
+
+TEST(CodePage, Cp1250RoundTrip) {
+  const std::string czech = "Příliš žluťoučký kůň úpěl ďábelské ódy";
+  const std::string bytes = Utf8ToCp1250(czech);
+  EXPECT_EQ(bytes.size(), 38u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xF8); // ř
+  EXPECT_EQ(Cp1250ToUtf8(bytes), czech);
+}
+
+TEST(CodePage, WhatTheTargetLacksBecomesAQuestionMark) {
+  EXPECT_EQ(Utf8ToCp1250("a€b"), "a\x80"
+                                 "b");
+  EXPECT_EQ(Utf8ToCp1250("a日本b"), "a??b");
+  EXPECT_EQ(Utf8ToCp1250("a\xC3"), "a?");        // cut sequence
+  EXPECT_EQ(Utf8ToCp1250("a\xFF\xFEz"), "a??z"); // stray bytes
+  EXPECT_EQ(Cp1250ToUtf8("a\x98z"), "a?z");      // unassigned in code page 1250
+  EXPECT_EQ(Utf16ToUtf8(std::string("\x00\x41\x01\x59", 4), true), "Ař");
+  EXPECT_EQ(Utf16ToUtf8(std::string("\x41\x00\x59\x01", 4), false), "Ař");
+}
+
+TEST(Diacritics, CzechLettersLoseTheirMarks) {
+  const struct {
+    const char *text;
+    const char *expected;
+  } cases[] = {
+      {"Příliš žluťoučký kůň", "Prilis zlutoucky kun"},
+      {"ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ", "ACDEEINORSTUUYZ"},
+      {"áčďéěíňóřšťúůýž üä", "acdeeinorstuuyz ua"},
+      {"po út st čt pá so ne", "po ut st ct pa so ne"},
+      {"öß€", "öß€"},
+      {"日", "?"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(RemoveCzechDiacritics(c.text), c.expected) << c.text;
+}
+
+TEST(Trim, BlanksAndControlCharacters) {
+  EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
+  EXPECT_EQ(Trim("\x01\x1F"), "");
+  EXPECT_EQ(Trim("ž"), "ž");
+}
+
+class TextFile : public ::testing::Test {
+protected:
+  std::filesystem::path Write(const std::string &bytes) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("ravk_textfile_" + std::to_string(::getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::ofstream(path, std::ios::binary) << bytes;
+    files_.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    for (const auto &f : files_)
+      std::filesystem::remove(f);
+  }
+  std::vector<std::filesystem::path> files_;
+};
+
+TEST_F(TextFile, EncodingsAndLineBreaks) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(LoadTextLines(Write("a=1\r\nb=2\nc=3\rd")), (Lines{"a=1", "b=2", "c=3", "d"}));
+  EXPECT_EQ(LoadTextLines(Write("x\n\ny\n")), (Lines{"x", "", "y"}));
+  EXPECT_EQ(LoadTextLines(Write("\xEF\xBB\xBFsvátek\n")), (Lines{"svátek"}));
+  EXPECT_EQ(LoadTextLines(Write("sv\xE1tek")), (Lines{"svátek"}));
+  EXPECT_EQ(LoadTextLines(Write(std::string("\xFF\xFEs\x00\xE1\x00\n\x00t\x00", 10))),
+            (Lines{"sá", "t"}));
+  EXPECT_EQ(LoadTextLines(Write("")), Lines{});
+}
+
+TEST_F(TextFile, MissingFileRaises) {
+  try {
+    LoadTextLines("/nonexistent/czech.isl");
+    FAIL();
+  } catch (const EFOpenError &e) {
+    EXPECT_STREQ(e.what(),
+                 "Cannot open file \"/nonexistent/czech.isl\". No such file or directory");
+  }
+}
+
+} // namespace
+} // namespace rtl
