@@ -8,22 +8,15 @@ namespace rtl {
 
 namespace {
 
-// Days from 1 January of year 1 (day 1) to 30 December 1899.
-constexpr int64_t DateDelta = 693594;
 constexpr int64_t MSecsPerDayInt = 86400000;
 
-struct TimeStamp {
-  int64_t Date; // days since 1.1.1, that day being 1
-  int64_t Time; // milliseconds since midnight
-};
+} // namespace
 
-TimeStamp DateTimeToTimeStamp(TDateTime value) {
+TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   const auto msecs =
       static_cast<int64_t>(std::nearbyint(static_cast<long double>(value) * MSecsPerDayInt));
   return {DateDelta + msecs / MSecsPerDayInt, std::llabs(msecs) % MSecsPerDayInt};
 }
-
-} // namespace
 
 int64_t Trunc(long double x) { return static_cast<int64_t>(x); }
 

@@ -14,6 +14,17 @@ constexpr double MinsPerDay = 24 * 60;
 constexpr double SecsPerDay = MinsPerDay * 60;
 constexpr double MSecsPerDay = SecsPerDay * 1000;
 
+// Days from 1 January of year 1 (day 1) to 30 December 1899.
+constexpr int64_t DateDelta = 693594;
+
+// A date-time rounded to the millisecond and split into whole days since 1 January of year 1
+// (that day being 1) and milliseconds since midnight.
+struct TTimeStamp {
+  int64_t Date;
+  int64_t Time;
+};
+TTimeStamp DateTimeToTimeStamp(TDateTime value);
+
 // Whole part toward zero, and the rest.
 int64_t Trunc(long double x);
 long double Frac(long double x);

@@ -1,14 +1,12 @@
 // Code pages, diacritics, trimming and text files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/diacritics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/textfile.h"
+#include "support/tempfile.h"
 
 namespace rtl {
 namespace {
@@ -54,35 +52,20 @@ TEST(Trim, BlanksAndControlCharacters) {
   EXPECT_EQ(Trim("ž"), "ž");
 }
 
-class TextFile : public ::testing::Test {
-protected:
-  std::filesystem::path Write(const std::string &bytes) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("ravk_textfile_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::ofstream(path, std::ios::binary) << bytes;
-    files_.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    for (const auto &f : files_)
-      std::filesystem::remove(f);
-  }
-  std::vector<std::filesystem::path> files_;
-};
-
-TEST_F(TextFile, EncodingsAndLineBreaks) {
+TEST(TextFile, EncodingsAndLineBreaks) {
+  auto Load = [](const std::string &bytes) {
+    return LoadTextLines(testsupport::TempFile(bytes).path());
+  };
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(LoadTextLines(Write("a=1\r\nb=2\nc=3\rd")), (Lines{"a=1", "b=2", "c=3", "d"}));
-  EXPECT_EQ(LoadTextLines(Write("x\n\ny\n")), (Lines{"x", "", "y"}));
-  EXPECT_EQ(LoadTextLines(Write("\xEF\xBB\xBFsvátek\n")), (Lines{"svátek"}));
-  EXPECT_EQ(LoadTextLines(Write("sv\xE1tek")), (Lines{"svátek"}));
-  EXPECT_EQ(LoadTextLines(Write(std::string("\xFF\xFEs\x00\xE1\x00\n\x00t\x00", 10))),
-            (Lines{"sá", "t"}));
-  EXPECT_EQ(LoadTextLines(Write("")), Lines{});
+  EXPECT_EQ(Load("a=1\r\nb=2\nc=3\rd"), (Lines{"a=1", "b=2", "c=3", "d"}));
+  EXPECT_EQ(Load("x\n\ny\n"), (Lines{"x", "", "y"}));
+  EXPECT_EQ(Load("\xEF\xBB\xBFsvátek\n"), (Lines{"svátek"}));
+  EXPECT_EQ(Load("sv\xE1tek"), (Lines{"svátek"}));
+  EXPECT_EQ(Load(std::string("\xFF\xFEs\x00\xE1\x00\n\x00t\x00", 10)), (Lines{"sá", "t"}));
+  EXPECT_EQ(Load(""), Lines{});
 }
 
-TEST_F(TextFile, MissingFileRaises) {
+TEST(TextFile, MissingFileRaises) {
   try {
     LoadTextLines("/nonexistent/czech.isl");
     FAIL();

@@ -1,0 +1,6 @@
+// ravkservice: the attendance web application run as a system service.
+#include "programs/startup.h"
+
+int main() {
+  return programs::RunProgram("ravkservice", [] { return 0; });
+}

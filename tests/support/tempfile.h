@@ -1,0 +1,30 @@
+// A file in the temporary folder that the test removes when it ends.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace testsupport {
+
+class TempFile {
+public:
+  explicit TempFile(const std::string &bytes, const std::string &name = "file")
+      : path_(std::filesystem::temp_directory_path() / ("ravk_" + std::to_string(::getpid()) + "_" +
+                                                        std::to_string(counter_++) + "_" + name)) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  TempFile(const TempFile &) = delete;
+  TempFile &operator=(const TempFile &) = delete;
+
+  const std::filesystem::path &path() const { return path_; }
+
+private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+} // namespace testsupport
