@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/oc.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/numtext.h"
 
@@ -179,11 +180,6 @@ ShortID StrToShortID(std::string_view text) {
   return id;
 }
 
-std::string fToS(double x) {
-  std::string text = rtl::FloatToStr(x);
-  if (const size_t comma = text.find(','); comma != std::string::npos)
-    text[comma] = '.';
-  return text;
-}
+std::string fToS(double x) { return dtp(x); }
 
 } // namespace core
