@@ -1,0 +1,74 @@
+#include "platform/memtable/textcase.h"
+
+namespace memtable {
+
+namespace {
+
+// Decodes the UTF-8 sequence at text[i], advancing i; a stray byte stands for itself.
+char32_t NextCodePoint(std::string_view text, size_t &i) {
+  const auto lead = static_cast<unsigned char>(text[i++]);
+  const int length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  char32_t cp = length == 0 ? lead : lead & (0x3F >> length);
+  for (int k = 0; k < length; ++k) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+      return lead;
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  }
+  return cp;
+}
+
+void AppendUtf8(std::string &out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Upper case of the Latin letters: ASCII, Latin-1 and Latin Extended-A, where the Czech and the
+// other Central European letters live.
+char32_t UpperCase(char32_t cp) {
+  if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7))
+    return cp - 0x20;
+  if (cp == 0xFF)
+    return 0x178;
+  const bool oddIsLower = (cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177);
+  const bool evenIsLower = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+  if ((oddIsLower && cp % 2 == 1) || (evenIsLower && cp % 2 == 0))
+    return cp - 1;
+  return cp;
+}
+
+} // namespace
+
+std::string UpperCaseText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t cp = NextCodePoint(text, i);
+    const char32_t upper = UpperCase(cp);
+    if (upper == cp)
+      out.append(text.substr(start, i - start));
+    else
+      AppendUtf8(out, upper);
+  }
+  return out;
+}
+
+int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
+  const int c = UpperCaseText(a).compare(UpperCaseText(b));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace memtable

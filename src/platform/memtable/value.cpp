@@ -1,0 +1,44 @@
+#include "platform/memtable/value.h"
+
+#include "platform/memtable/textcase.h"
+
+namespace memtable {
+
+namespace {
+
+// A number, a boolean as 0 or 1; false for null and texts.
+bool AsNumber(const Value &v, double &number) {
+  if (const auto *i = std::get_if<int64_t>(&v))
+    number = static_cast<double>(*i);
+  else if (const auto *d = std::get_if<double>(&v))
+    number = *d;
+  else if (const auto *b = std::get_if<bool>(&v))
+    number = *b ? 1 : 0;
+  else
+    return false;
+  return true;
+}
+
+template <class T> int Sign(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+} // namespace
+
+int CompareValues(const Value &a, const Value &b, bool caseInsensitive) {
+  const bool nullA = IsNull(a), nullB = IsNull(b);
+  if (nullA || nullB)
+    return nullA == nullB ? 0 : (nullA ? -1 : 1);
+  const auto *textA = std::get_if<std::string>(&a);
+  const auto *textB = std::get_if<std::string>(&b);
+  if (textA != nullptr && textB != nullptr)
+    return caseInsensitive ? CompareTextIgnoringCase(*textA, *textB) : Sign(*textA, *textB);
+  if (const auto *i = std::get_if<int64_t>(&a))
+    if (const auto *j = std::get_if<int64_t>(&b))
+      return Sign(*i, *j);
+  double x = 0, y = 0;
+  if (AsNumber(a, x) && AsNumber(b, y))
+    return Sign(x, y);
+  // A text against a number: texts sort after numbers, so the order stays total.
+  return textA != nullptr ? 1 : -1;
+}
+
+} // namespace memtable

@@ -1,0 +1,20 @@
+// A field value of a memory table: null, an integer, a float, a boolean or a text. Date-times are
+// floats (days since 30 December 1899) and currency is a float rounded to four decimals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace memtable {
+
+using Value = std::variant<std::monostate, int64_t, double, bool, std::string>;
+
+inline bool IsNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
+
+// Orders two values of one field for an index: null first, numbers (and booleans as 0 and 1) by
+// value, texts by bytes or, with caseInsensitive, by their upper-case forms. The result is
+// negative, zero or positive.
+int CompareValues(const Value &a, const Value &b, bool caseInsensitive);
+
+} // namespace memtable
