@@ -4,14 +4,19 @@ namespace memtable {
 
 namespace {
 
-// Decodes the UTF-8 sequence at text[i], advancing i; a stray byte stands for itself.
+// Marks a byte that is not part of a valid sequence; no letter case applies to it.
+constexpr char32_t StrayByte = 0x80000000;
+
+// Decodes the UTF-8 sequence at text[i], advancing i past it.
 char32_t NextCodePoint(std::string_view text, size_t &i) {
   const auto lead = static_cast<unsigned char>(text[i++]);
+  if (lead >= 0xF8 || (lead >= 0x80 && lead < 0xC0))
+    return StrayByte | lead;
   const int length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
   char32_t cp = length == 0 ? lead : lead & (0x3F >> length);
   for (int k = 0; k < length; ++k) {
     if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-      return lead;
+      return StrayByte | lead;
     cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
   }
   return cp;
