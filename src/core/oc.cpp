@@ -52,7 +52,7 @@ long double procStrToFloat(std::string_view s) {
 }
 
 std::string FloatToTime(double x) {
-  std::string sign;
+  const char *sign = "";
   if (x < 0) {
     sign = "-";
     x = -x;
@@ -62,8 +62,7 @@ std::string FloatToTime(double x) {
   const double a = (x + 15.0 / 86400) * 24;
   const int64_t h = rtl::Trunc(a + 1e-11);
   const int64_t m = rtl::Trunc((a - h) * 60 + 1e-11);
-  const std::string text = rtl::Format("%2.2d:%2.2d", {h, m});
-  return text == "00:00" ? "" : sign + text;
+  return h == 0 && m == 0 ? "" : rtl::Format("%s%2.2d:%2.2d", {sign, h, m});
 }
 
 rtl::TDateTime ZCas(rtl::TDateTime t, uint16_t step, bool up) {
