@@ -213,10 +213,11 @@ private:
   TIndex *FindIndex(std::string_view name) const;
   TIndex *ActiveIndex() const { return active_; }
   std::vector<int> FieldList(std::string_view fields) const;
+  int FieldIndex(std::string_view name) const;
   // Notifications from the shared rows.
   void RowsReset();
   void RowInserted(Record *record);
-  void RowChanging(Record *record);
+  bool RowChanging(Record *record, const std::vector<Value> &values);
   void RowChanged(Record *record);
   void RowDeleting(Record *record);
   void StructureChanged();
