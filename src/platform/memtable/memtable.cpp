@@ -232,11 +232,29 @@ bool TkbmMemTable::InView(const Record *record) const {
   return true;
 }
 
+uint64_t TkbmMemTable::OrderVersion() const {
+  return active_ != nullptr ? active_->version : store_->version;
+}
+
 size_t TkbmMemTable::Position(const Record *record, bool &exact) const {
-  if (active_ != nullptr)
-    return active_->Position(record, exact);
-  const size_t at = store_->PhysicalPosition(record);
-  exact = at < store_->physical.size() && store_->physical[at] == record;
+  // A walk asks for the current row's place at every step; the order rarely changes in between.
+  if (record == cachedRecord_ && &Order() == cachedOrder_ && OrderVersion() == cachedVersion_) {
+    exact = true;
+    return cachedPosition_;
+  }
+  size_t at = 0;
+  if (active_ != nullptr) {
+    at = active_->Position(record, exact);
+  } else {
+    at = store_->PhysicalPosition(record);
+    exact = at < store_->physical.size() && store_->physical[at] == record;
+  }
+  if (exact) {
+    cachedRecord_ = record;
+    cachedOrder_ = &Order();
+    cachedVersion_ = OrderVersion();
+    cachedPosition_ = at;
+  }
   return at;
 }
 
@@ -245,6 +263,14 @@ void TkbmMemTable::Move(Record *record, bool eof, bool bof) {
   eof_ = eof;
   bof_ = bof;
   Scrolled();
+}
+
+void TkbmMemTable::MoveAt(size_t i, bool eof, bool bof) {
+  cachedRecord_ = Order()[i];
+  cachedOrder_ = &Order();
+  cachedVersion_ = OrderVersion();
+  cachedPosition_ = i;
+  Move(Order()[i], eof, bof);
 }
 
 void TkbmMemTable::Scrolled() {
@@ -259,18 +285,19 @@ void TkbmMemTable::MasterScrolled() {
 
 void TkbmMemTable::First() {
   CheckBrowseMode();
-  for (Record *record : Order())
-    if (InView(record))
-      return Move(record, false, true);
+  const auto &order = Order();
+  for (size_t i = 0; i < order.size(); ++i)
+    if (InView(order[i]))
+      return MoveAt(i, false, true);
   Move(nullptr, true, true);
 }
 
 void TkbmMemTable::Last() {
   CheckBrowseMode();
   const auto &order = Order();
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if (InView(*it))
-      return Move(*it, true, false);
+  for (size_t i = order.size(); i-- > 0;)
+    if (InView(order[i]))
+      return MoveAt(i, true, false);
   Move(nullptr, true, true);
 }
 
@@ -284,7 +311,7 @@ void TkbmMemTable::Next() {
   const auto &order = Order();
   for (size_t i = Position(current_, exact) + (exact ? 1 : 0); i < order.size(); ++i)
     if (InView(order[i]))
-      return Move(order[i], false, false);
+      return MoveAt(i, false, false);
   eof_ = true;
 }
 
@@ -298,7 +325,7 @@ void TkbmMemTable::Prior() {
   const auto &order = Order();
   for (size_t i = Position(current_, exact); i-- > 0;)
     if (InView(order[i]))
-      return Move(order[i], false, false);
+      return MoveAt(i, false, false);
   bof_ = true;
 }
 
@@ -333,6 +360,7 @@ void TkbmMemTable::Append() {
     throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
   CheckBrowseMode();
   buffer_.clear();
+  buffer_.reserve(store_->defs.size());
   for (const TFieldDef &def : store_->defs)
     buffer_.push_back(def.Default);
   if (const int autoInc = store_->AutoIncField(); autoInc >= 0)

@@ -30,11 +30,13 @@ Record *RecordStore::Create(std::vector<Value> values) {
 }
 
 void RecordStore::Relabel() {
+  ++version;
   for (size_t i = 0; i < physical.size(); ++i)
     physical[i]->label = (i + 1) * LabelGap;
 }
 
 Record *RecordStore::Add(std::vector<Value> values, Record *before) {
+  ++version;
   Record *record = Create(std::move(values));
   if (before == nullptr || !Holds(before)) {
     record->label = (physical.empty() ? 0 : physical.back()->label) + LabelGap;
@@ -55,6 +57,7 @@ Record *RecordStore::Add(std::vector<Value> values, Record *before) {
 }
 
 void RecordStore::AddAll(std::vector<std::vector<Value>> rows) {
+  ++version;
   physical.reserve(physical.size() + rows.size());
   owned_.reserve(owned_.size() + rows.size());
   for (auto &values : rows) {
@@ -79,6 +82,7 @@ void RecordStore::Change(Record *record, std::vector<Value> values) {
 void RecordStore::Remove(Record *record) {
   for (TkbmMemTable *table : tables)
     table->RowDeleting(record);
+  ++version;
   physical.erase(physical.begin() + static_cast<std::ptrdiff_t>(PhysicalPosition(record)));
   // The last owned row takes the slot of the removed one; a bookmark keeps the removed row alive.
   const size_t slot = record->slot;
@@ -89,6 +93,7 @@ void RecordStore::Remove(Record *record) {
 }
 
 void RecordStore::Clear() {
+  ++version;
   for (Record *record : physical)
     record->deleted = true;
   physical.clear();
@@ -133,6 +138,7 @@ bool TIndex::Affected(const std::vector<Value> &before, const std::vector<Value>
 }
 
 void TIndex::Rebuild(const std::vector<Record *> &physical) {
+  ++version;
   order.clear();
   for (Record *record : physical)
     if (Passes(record->values))
@@ -153,6 +159,7 @@ void TIndex::Add(Record *record) {
     return;
   bool exact = false;
   const size_t at = Position(record, exact);
+  ++version;
   if (!exact)
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), record);
 }
@@ -160,6 +167,7 @@ void TIndex::Add(Record *record) {
 void TIndex::Remove(const Record *record) {
   bool exact = false;
   const size_t at = Position(record, exact);
+  ++version;
   if (exact)
     order.erase(order.begin() + static_cast<std::ptrdiff_t>(at));
 }

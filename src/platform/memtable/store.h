@@ -29,6 +29,7 @@ public:
   std::vector<TFieldDef> defs;
   std::vector<Record *> physical; // the live rows in physical order
   std::vector<TkbmMemTable *> tables;
+  uint64_t version = 0; // grows with every change of `physical`
   int64_t autoIncMin = 0;
   int64_t autoIncNext = 0;
 
@@ -76,6 +77,7 @@ public:
   std::vector<IndexKey> keys;
   std::unique_ptr<TFilterExpression> filter;
   std::vector<Record *> order;
+  uint64_t version = 0; // grows with every change of `order`
 
   // Orders by the keys, then physically.
   bool Less(const Record *a, const Record *b) const;
