@@ -201,11 +201,13 @@ private:
   friend class RecordStore;
 
   const std::vector<Record *> &Order() const;
+  uint64_t OrderVersion() const;
   const Value &Read(int field) const;
   void Write(int field, Value value);
   bool InView(const Record *record) const;
   size_t Position(const Record *record, bool &exact) const;
   void Move(Record *record, bool eof, bool bof);
+  void MoveAt(size_t position, bool eof, bool bof);
   void Scrolled();
   void MasterScrolled();
   void RebuildFields();
@@ -213,10 +215,11 @@ private:
   TIndex *FindIndex(std::string_view name) const;
   TIndex *ActiveIndex() const { return active_; }
   std::vector<int> FieldList(std::string_view fields) const;
+  int FieldIndex(std::string_view name) const;
   // Notifications from the shared rows.
   void RowsReset();
   void RowInserted(Record *record);
-  void RowChanging(Record *record);
+  bool RowChanging(Record *record, const std::vector<Value> &values);
   void RowChanged(Record *record);
   void RowDeleting(Record *record);
   void StructureChanged();
@@ -227,6 +230,11 @@ private:
   TDataSetState state_ = TDataSetState::dsInactive;
 
   Record *current_ = nullptr;
+  // Where current_ stands in Order(), while that order has not changed since.
+  mutable const Record *cachedRecord_ = nullptr;
+  mutable const std::vector<Record *> *cachedOrder_ = nullptr;
+  mutable uint64_t cachedVersion_ = 0;
+  mutable size_t cachedPosition_ = 0;
   bool eof_ = true;
   bool bof_ = true;
   std::vector<Value> buffer_; // the pending row of dsEdit and dsInsert

@@ -72,8 +72,23 @@ std::string UpperCaseText(std::string_view text) {
 }
 
 int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
-  const int c = UpperCaseText(a).compare(UpperCaseText(b));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  // Compares the upper-case forms character by character, without building them.
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t x = UpperCase(NextCodePoint(a, i));
+    const char32_t y = UpperCase(NextCodePoint(b, j));
+    if (x != y) {
+      // A stray byte orders by its value, as it stands in the text.
+      const char32_t kx = x & StrayByte ? x & 0xFF : x;
+      const char32_t ky = y & StrayByte ? y & 0xFF : y;
+      if (kx != ky)
+        return kx < ky ? -1 : 1;
+      return (x & StrayByte) ? 1 : -1;
+    }
+  }
+  if (i < a.size())
+    return 1;
+  return j < b.size() ? -1 : 0;
 }
 
 } // namespace memtable

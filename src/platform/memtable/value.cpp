@@ -24,6 +24,13 @@ template <class T> int Sign(const T &a, const T &b) { return a < b ? -1 : (b < a
 } // namespace
 
 int CompareValues(const Value &a, const Value &b, bool caseInsensitive) {
+  // Keys of one field mostly hold one type; those pairs go first.
+  if (a.index() == b.index()) {
+    if (const auto *i = std::get_if<int64_t>(&a))
+      return Sign(*i, *std::get_if<int64_t>(&b));
+    if (const auto *d = std::get_if<double>(&a))
+      return Sign(*d, *std::get_if<double>(&b));
+  }
   const bool nullA = IsNull(a), nullB = IsNull(b);
   if (nullA || nullB)
     return nullA == nullB ? 0 : (nullA ? -1 : 1);
@@ -31,9 +38,6 @@ int CompareValues(const Value &a, const Value &b, bool caseInsensitive) {
   const auto *textB = std::get_if<std::string>(&b);
   if (textA != nullptr && textB != nullptr)
     return caseInsensitive ? CompareTextIgnoringCase(*textA, *textB) : Sign(*textA, *textB);
-  if (const auto *i = std::get_if<int64_t>(&a))
-    if (const auto *j = std::get_if<int64_t>(&b))
-      return Sign(*i, *j);
   double x = 0, y = 0;
   if (AsNumber(a, x) && AsNumber(b, y))
     return Sign(x, y);

@@ -134,6 +134,101 @@ std::string FormatDateTime(std::string_view format, TDateTime value,
   return out;
 }
 
+namespace {
+
+// Reads up to `max` digits at text[i]; false when there are none.
+bool ReadNumber(std::string_view text, size_t &i, int &value, size_t max = 4) {
+  const size_t start = i;
+  value = 0;
+  while (i < text.size() && i - start < max && std::isdigit(static_cast<unsigned char>(text[i])))
+    value = value * 10 + (text[i++] - '0');
+  return i > start;
+}
+
+void SkipBlanks(std::string_view text, size_t &i) {
+  while (i < text.size() && text[i] == ' ')
+    ++i;
+}
+
+bool ReadTime(std::string_view text, size_t &i, TDateTime &value, char separator) {
+  int hour = 0, min = 0, sec = 0, msec = 0;
+  if (!ReadNumber(text, i, hour, 2) || i >= text.size() || text[i++] != separator ||
+      !ReadNumber(text, i, min, 2))
+    return false;
+  if (i < text.size() && text[i] == separator) {
+    ++i;
+    if (!ReadNumber(text, i, sec, 2))
+      return false;
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      if (!ReadNumber(text, i, msec, 3))
+        return false;
+    }
+  }
+  if (hour == 24 && min == 0 && sec == 0 && msec == 0) {
+    value = 1;
+    return true;
+  }
+  return TryEncodeTime(hour, min, sec, msec, value);
+}
+
+bool ReadDate(std::string_view text, size_t &i, TDateTime &value, char separator) {
+  int day = 0, month = 0, year = 0;
+  if (!ReadNumber(text, i, day, 2) || i >= text.size() || text[i++] != separator ||
+      !ReadNumber(text, i, month, 2) || i >= text.size() || text[i++] != separator)
+    return false;
+  const size_t yearStart = i;
+  if (!ReadNumber(text, i, year, 4))
+    return false;
+  if (i - yearStart <= 2)
+    year += year < 50 ? 2000 : 1900;
+  return TryEncodeDate(year, month, day, value);
+}
+
+} // namespace
+
+bool TryStrToTime(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
+  size_t i = 0;
+  SkipBlanks(text, i);
+  TDateTime time = 0;
+  if (!ReadTime(text, i, time, settings.TimeSeparator))
+    return false;
+  SkipBlanks(text, i);
+  if (i != text.size())
+    return false;
+  value = time;
+  return true;
+}
+
+bool TryStrToDate(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
+  size_t i = 0;
+  SkipBlanks(text, i);
+  TDateTime date = 0;
+  if (!ReadDate(text, i, date, settings.DateSeparator))
+    return false;
+  SkipBlanks(text, i);
+  if (i != text.size())
+    return false;
+  value = date;
+  return true;
+}
+
+bool TryStrToDateTime(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
+  size_t i = 0;
+  SkipBlanks(text, i);
+  TDateTime date = 0, time = 0;
+  if (!ReadDate(text, i, date, settings.DateSeparator))
+    return false;
+  SkipBlanks(text, i);
+  if (i < text.size() && !ReadTime(text, i, time, settings.TimeSeparator))
+    return false;
+  SkipBlanks(text, i);
+  if (i != text.size())
+    return false;
+  value = date >= 0 ? date + time : date - time;
+  return true;
+}
+
 std::string DateTimeToStr(TDateTime value, const TFormatSettings &settings) {
   return FormatDateTime("c", value, settings);
 }

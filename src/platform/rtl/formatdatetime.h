@@ -23,4 +23,14 @@ std::string DateTimeToStr(TDateTime value, const TFormatSettings &settings = For
 std::string DateToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
 std::string TimeToStr(TDateTime value, const TFormatSettings &settings = FormatSettings());
 
+// Reading texts of the regional formats: a time "h:mm", "h:mm:ss" or "h:mm:ss.zzz" (24:00 is one
+// whole day), a date "d.m.yyyy" (a two-digit year is 1950..2049), or a date and a time after
+// it. Blanks around the parts are allowed. False when the text is none of these.
+bool TryStrToTime(std::string_view text, TDateTime &value,
+                  const TFormatSettings &settings = FormatSettings());
+bool TryStrToDate(std::string_view text, TDateTime &value,
+                  const TFormatSettings &settings = FormatSettings());
+bool TryStrToDateTime(std::string_view text, TDateTime &value,
+                      const TFormatSettings &settings = FormatSettings());
+
 } // namespace rtl
