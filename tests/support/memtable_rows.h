@@ -50,10 +50,10 @@ inline void Numbered(memtable::TkbmMemTable &table, int n) {
         rows);
 }
 
-// Puts the cursor on the view's row with this ID by walking, so that no Locate is involved.
-inline void GoTo(memtable::TkbmMemTable &table, int64_t id) {
+// Puts the cursor on the view's row with this key by walking, so that no Locate is involved.
+inline void GoTo(memtable::TkbmMemTable &table, int64_t id, std::string_view field = "ID") {
   for (table.First(); !table.Eof(); table.Next())
-    if (table.FieldByName("ID").AsInteger() == id)
+    if (table.FieldByName(field).AsInteger() == id)
       return;
   ADD_FAILURE() << "no row " << id << " in " << table.Name;
 }

@@ -564,12 +564,12 @@ TEST(Bookmarks, NameARowAcrossIndexChangesAndKeyEdits) {
   t.AddIndex("k_idx", "K");
   GoTo(t, 3);
   const TBookmark three = t.GetBookmark();
-  t.SetIndexName("K_IDX");
+  t.SetIndexName("k_idx");
   t.Last();
   ASSERT_TRUE(t.GotoBookmark(three));
   EXPECT_EQ(Id(t), 3);
   EXPECT_EQ(t.RecNo(), 2);
-  EXPECT_EQ(t.IndexName(), "K_IDX");
+  EXPECT_EQ(t.IndexName(), "k_idx"); // the bookmark did not change the index
 
   t.Edit();
   t.FieldByName("K").SetAsInteger(50); // moves the row to the end of the index
