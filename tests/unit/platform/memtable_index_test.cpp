@@ -103,6 +103,26 @@ TEST(Indexes, CaseInsensitiveKeysIgnoreOnlyTheCase) {
   }
 }
 
+// Rows without a POMKEY sort first in their day.
+TEST(Indexes, NullsComeFirst) {
+  const struct {
+    const char *fields;
+    const char *ids;
+  } cases[] = {
+      {"DI;POMKEY", "2,4,1,5,3"},
+      {"POMKEY", "2,5,4,3,1"},
+      {"DI:D;POMKEY", "5,3,2,4,1"},
+  };
+  for (const auto &c : cases) {
+    TkbmMemTable t("kTb");
+    Build(t, {{"ID", ftInteger}, {"DI", ftInteger}, {"POMKEY", ftInteger}},
+          {{1, 1, 20}, {2, 1, null}, {3, 2, 10}, {4, 1, 5}, {5, 2, null}});
+    t.AddIndex("di_idx", c.fields);
+    t.SetIndexName("di_idx");
+    EXPECT_EQ(Walk(t, "ID"), c.ids) << c.fields;
+  }
+}
+
 TEST(Indexes, EqualKeysKeepThePhysicalOrder) {
   TkbmMemTable t("kVys");
   Build(t, {{"ID", ftInteger}, {"K", ftInteger}}, {{1, 1}, {2, 2}, {3, 1}, {4, 2}});
