@@ -289,9 +289,10 @@ TEST(Editing, CancelDropsTheNewRowOrTheChanges) {
   EXPECT_EQ(Walk(t, "V"), "10,20,30");
 }
 
-TEST(Editing, DeleteMovesToTheFollowingRow) {
+TEST(Editing, DeleteMovesToTheFollowingRowOfTheView) {
   const struct {
-    const char *index; // "" for physical order
+    const char *index;  // "" for physical order
+    const char *filter; // "" for none
     int rows;
     int64_t deleted;
     const char *current; // the row the cursor is on afterwards, "-" for none
@@ -299,18 +300,29 @@ TEST(Editing, DeleteMovesToTheFollowingRow) {
     const char *afterPrior; // the row after one more Prior
     const char *left;
   } cases[] = {
-      {"", 3, 2, "3", false, false, "1", "1,3"},     {"", 3, 1, "2", false, false, "2", "2,3"},
-      {"", 3, 3, "2", false, false, "1", "1,2"}, // the last row: on the new last row
-      {"", 1, 1, "-", true, true, "-", ""},      // the only row: an empty table
-      {"ID:D", 3, 2, "1", false, false, "3", "3,1"}, {"ID:D", 3, 1, "2", false, false, "3", "3,2"},
+      // clang-format off
+      {"",     "",      3, 2, "3", false, false, "1", "1,3"},
+      {"",     "",      3, 1, "2", false, false, "2", "2,3"},
+      {"",     "",      3, 3, "2", false, false, "1", "1,2"}, // the last row: on the new last row
+      {"",     "",      1, 1, "-", true,  true,  "-", ""},    // the only row: an empty table
+      {"ID:D", "",      3, 2, "1", false, false, "3", "3,1"},
+      {"ID:D", "",      3, 1, "2", false, false, "3", "3,2"},
+      {"",     "ID<>3", 5, 2, "4", false, false, "1", "1,4,5"}, // row 3 is hidden
+      {"",     "ID<>5", 5, 4, "3", false, false, "2", "1,2,3"},
+      {"ID:D", "ID<>3", 5, 4, "2", false, false, "5", "5,2,1"},
+      // clang-format on
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.index) + " delete " + std::to_string(c.deleted));
+    SCOPED_TRACE(std::string(c.index) + " " + c.filter + " delete " + std::to_string(c.deleted));
     TkbmMemTable t("kTb");
     Numbered(t, c.rows);
     if (*c.index) {
       t.AddIndex("idx", c.index);
       t.SetIndexName("idx");
+    }
+    if (*c.filter) {
+      t.SetFilter(c.filter);
+      t.SetFiltered(true);
     }
     GoTo(t, c.deleted);
     t.Delete();

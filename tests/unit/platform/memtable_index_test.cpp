@@ -642,6 +642,39 @@ TEST(Locate, SearchUnderAnIndexFindsTheFirstOfEqualKeys) {
   }
 }
 
+// A search for an exact text under an index that ignores case still needs the exact text, and the
+// first of the texts that match.
+TEST(Locate, TextsUnderACaseInsensitiveIndex) {
+  const struct {
+    const char *value;
+    unsigned options;
+    int64_t id; // 0: not found
+  } cases[] = {
+      {"Novak", 0, 3},
+      {"NOVAK", 0, 4},
+      {"novak", 0, 1},
+      {"NOVAK", loCaseInsensitive, 1},
+      {"Nov", loPartialKey, 3},
+      {"nov", loPartialKey, 1},
+      {"NOV", loPartialKey | loCaseInsensitive, 1},
+      {"Novakova", 0, 0},
+      {"Novak", loPartialKey, 3},
+      {"Z", loPartialKey, 5},
+      {"", loPartialKey, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " options " + std::to_string(c.options));
+    TkbmMemTable t("kY");
+    Build(t, {{"ID", ftInteger}, {"PR", ftString, 20}},
+          {{1, "novak"}, {2, "Adam"}, {3, "Novak"}, {4, "NOVAK"}, {5, "Zeman"}, {6, "Bily"}});
+    t.AddIndex("PR_idx", "PR", ixCaseInsensitive);
+    t.SetIndexName("PR_idx");
+    GoTo(t, 6);
+    EXPECT_EQ(t.Locate("PR", {c.value}, c.options), c.id != 0);
+    EXPECT_EQ(Id(t), c.id != 0 ? c.id : 6);
+  }
+}
+
 TEST(Locate, UnknownFieldRaises) {
   TkbmMemTable t("kTb");
   DayRows(t);

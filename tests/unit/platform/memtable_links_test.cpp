@@ -187,10 +187,22 @@ TEST(AttachedTables, ShareRowsAndFieldsButNotTheCursor) {
   EXPECT_EQ(persons.Fields(2).FieldName(), "PR");
   EXPECT_EQ(Walk(persons, "PID"), "1,2,3,4,5,6,7");
 
-  persons.First();
+  GoTo(persons, 3, "PID");
   pool.Last();
-  EXPECT_EQ(Cell(persons, "PID"), "1");
+  EXPECT_EQ(Cell(persons, "PID"), "3");
   EXPECT_EQ(Cell(pool, "PID"), "7");
+  // Rows inserted through the pool before the attached table's row leave it on that row.
+  pool.First();
+  pool.Insert();
+  pool.FieldByName("PID").SetAsInteger(0);
+  pool.Post();
+  EXPECT_EQ(Cell(persons, "PID"), "3");
+  EXPECT_EQ(persons.RecNo(), 4);
+  persons.Next();
+  EXPECT_EQ(Cell(persons, "PID"), "4");
+  pool.First();
+  pool.Delete();
+  persons.First();
 
   // Written through the attached table, read from the pool, and the other way round.
   persons.Edit();
