@@ -16,9 +16,10 @@
 // literal: "null" is a field name.
 //
 // Comparisons order their operands as CompareValues does without case folding: numbers by value
-// across integers and floats, booleans as 0 and 1, texts by bytes, and a text after every number,
-// so between a text and a number "=" is false, "<>" true, and "<" holds with the number on the
-// left. A comparison with a null operand is false whatever its operator, so "not" of it is true.
+// across integers and floats, booleans as 0 and 1, texts in Czech alphabetical order (equal only
+// when they are the same bytes), and a text after every number, so between a text and a number
+// "=" is false, "<>" true, and "<" holds with the number on the left. A comparison with a null
+// operand is false whatever its operator, so "not" of it is true.
 #pragma once
 
 #include <cstdint>

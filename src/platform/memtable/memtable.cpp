@@ -79,7 +79,7 @@ void TkbmMemTable::CreateTable() {
   } else {
     StructureChanged();
   }
-  Open();
+  Activate();
 }
 
 void TkbmMemTable::Reset() {
@@ -98,7 +98,9 @@ void TkbmMemTable::Reset() {
   fields_.clear();
 }
 
-void TkbmMemTable::Open() {
+void TkbmMemTable::Open() { Activate(); }
+
+void TkbmMemTable::Activate() {
   if (Active())
     return;
   if (fields_.empty() && !store_->defs.empty())
@@ -828,6 +830,12 @@ void TkbmMemTable::LoadFromDataSet(TkbmMemTable &source, unsigned options) {
         store_->autoIncNext = std::max(store_->autoIncNext, *value + 1);
   if (!Active())
     state_ = TDataSetState::dsBrowse;
+  store_->AddAll(std::move(rows));
+}
+
+void TkbmMemTable::LoadResult(std::vector<TFieldDef> defs, std::vector<std::vector<Value>> rows) {
+  fieldDefs_ = std::move(defs);
+  CreateTable();
   store_->AddAll(std::move(rows));
 }
 

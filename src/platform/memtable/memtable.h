@@ -62,7 +62,7 @@ private:
 class TkbmMemTable {
 public:
   explicit TkbmMemTable(std::string name = "");
-  ~TkbmMemTable();
+  virtual ~TkbmMemTable();
   TkbmMemTable(const TkbmMemTable &) = delete;
   TkbmMemTable &operator=(const TkbmMemTable &) = delete;
 
@@ -78,7 +78,7 @@ public:
   void CreateTable();
   // Drops fields, indexes, filter, link and rows: an inactive table with no structure.
   void Reset();
-  void Open();
+  virtual void Open();
   // Closes the table and drops its rows.
   void Close();
   bool Active() const { return state_ != TDataSetState::dsInactive; }
@@ -196,6 +196,10 @@ public:
   void DisableControls() { ++disabled_; }
   void EnableControls() { --disabled_; }
 
+protected:
+  // Replaces the structure and the rows at once and opens the table, as a query result arrives.
+  void LoadResult(std::vector<TFieldDef> defs, std::vector<std::vector<Value>> rows);
+
 private:
   friend class TField;
   friend class RecordStore;
@@ -211,6 +215,7 @@ private:
   void Scrolled();
   void MasterScrolled();
   void RebuildFields();
+  void Activate();
   void RefreshView();
   TIndex *FindIndex(std::string_view name) const;
   TIndex *ActiveIndex() const { return active_; }

@@ -1,6 +1,6 @@
 #include "platform/memtable/value.h"
 
-#include "platform/memtable/textcase.h"
+#include "platform/rtl/collation.h"
 
 namespace memtable {
 
@@ -37,7 +37,7 @@ int CompareValues(const Value &a, const Value &b, bool caseInsensitive) {
   const auto *textA = std::get_if<std::string>(&a);
   const auto *textB = std::get_if<std::string>(&b);
   if (textA != nullptr && textB != nullptr)
-    return caseInsensitive ? CompareTextIgnoringCase(*textA, *textB) : Sign(*textA, *textB);
+    return rtl::CompareCzech(*textA, *textB, caseInsensitive);
   double x = 0, y = 0;
   if (AsNumber(a, x) && AsNumber(b, y))
     return Sign(x, y);

@@ -13,8 +13,9 @@ using Value = std::variant<std::monostate, int64_t, double, bool, std::string>;
 inline bool IsNull(const Value &v) { return std::holds_alternative<std::monostate>(v); }
 
 // Orders two values of one field for an index: null first, numbers (and booleans as 0 and 1) by
-// value, texts by bytes or, with caseInsensitive, by their upper-case forms. The result is
-// negative, zero or positive.
+// value, texts in Czech alphabetical order (letter case counting last, or not at all with
+// caseInsensitive). Two texts compare equal only when they are the same, or differ only in letter
+// case under caseInsensitive. The result is negative, zero or positive.
 int CompareValues(const Value &a, const Value &b, bool caseInsensitive);
 
 } // namespace memtable

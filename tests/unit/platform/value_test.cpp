@@ -24,7 +24,9 @@ TEST(CompareValues, IndexOrder) {
       {true, int64_t{1}, false, 0},
       {false, true, false, -1},
       {std::string("abc"), std::string("abd"), false, -1},
-      {std::string("Abc"), std::string("abc"), false, -1},
+      {std::string("Abc"), std::string("abc"), false, 1}, // lower case first
+      {std::string("Černý"), std::string("Dvořák"), false, -1},
+      {std::string("Chalupa"), std::string("Hrubý"), false, 1},
       {std::string("Abc"), std::string("abc"), true, 0},
       {std::string("Žák"), std::string("žák"), true, 0},
       {std::string("a"), int64_t{5}, false, 1},

@@ -1,0 +1,145 @@
+#include "platform/db/database.h"
+
+#include <string>
+
+#include "platform/db/firebird.h"
+#include "platform/rtl/codepage.h"
+
+namespace db {
+
+void Check(const ISC_STATUS *status) {
+  if (status[0] != 1 || status[1] == 0)
+    return;
+  std::string message;
+  char buffer[1024];
+  const ISC_STATUS *vector = status;
+  while (fb_interpret(buffer, sizeof buffer, &vector) > 0) {
+    if (!message.empty())
+      message += '\n';
+    message += buffer;
+  }
+  throw EIBInterBaseError(rtl::Cp1250ToUtf8(message), static_cast<int>(isc_sqlcode(status)),
+                          status[1]);
+}
+
+namespace {
+
+// A parameter block item: the tag, the length and the bytes.
+void AddItem(std::string &block, char tag, const std::string &value) {
+  block += tag;
+  block += static_cast<char>(value.size());
+  block += value;
+}
+
+std::string ConnectionBlock(const TIBDatabase &database) {
+  std::string dpb(1, isc_dpb_version1);
+  AddItem(dpb, isc_dpb_user_name, rtl::Utf8ToCp1250(database.UserName));
+  AddItem(dpb, isc_dpb_password, rtl::Utf8ToCp1250(database.Password));
+  AddItem(dpb, isc_dpb_lc_ctype, "WIN1250");
+  if (!database.Role.empty())
+    AddItem(dpb, isc_dpb_sql_role_name, database.Role);
+  return dpb;
+}
+
+} // namespace
+
+TIBDatabase::TIBDatabase() : handle_(std::make_unique<Handle>()) {}
+
+TIBDatabase::~TIBDatabase() { Close(); }
+
+bool TIBDatabase::Connected() const { return handle_->db != 0; }
+
+void TIBDatabase::Open() {
+  if (Connected())
+    return;
+  const std::string dpb = ConnectionBlock(*this);
+  const std::string name = rtl::Utf8ToCp1250(DatabaseName);
+  ISC_STATUS_ARRAY status;
+  isc_attach_database(status, static_cast<short>(name.size()), name.c_str(), &handle_->db,
+                      static_cast<short>(dpb.size()), dpb.data());
+  Check(status);
+}
+
+void TIBDatabase::Close() {
+  if (!Connected())
+    return;
+  ISC_STATUS_ARRAY status;
+  if (isc_detach_database(status, &handle_->db) != 0)
+    handle_->db = 0; // a broken connection is gone all the same
+}
+
+void TIBDatabase::CreateDatabase() {
+  Close();
+  // CREATE DATABASE takes no parameters; the texts come from the settings and are quoted.
+  auto quoted = [](std::string text) {
+    for (size_t i = 0; (i = text.find('\'', i)) != std::string::npos; i += 2)
+      text.insert(i, 1, '\'');
+    return "'" + text + "'";
+  };
+  const std::string sql = "CREATE DATABASE " + quoted(DatabaseName) + " USER " + quoted(UserName) +
+                          " PASSWORD " + quoted(Password) + " DEFAULT CHARACTER SET WIN1250";
+  ISC_STATUS_ARRAY status;
+  isc_tr_handle tr = 0;
+  isc_dsql_execute_immediate(status, &handle_->db, &tr, 0, rtl::Utf8ToCp1250(sql).c_str(), 3,
+                             nullptr);
+  Check(status);
+  Close();
+  Open();
+}
+
+TIBTransaction::TIBTransaction(TIBDatabase &database)
+    : database_(database), handle_(std::make_unique<Handle>()) {}
+
+TIBTransaction::~TIBTransaction() {
+  if (InTransaction()) {
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &handle_->tr);
+  }
+}
+
+bool TIBTransaction::InTransaction() const { return handle_->tr != 0; }
+
+void TIBTransaction::StartTransaction() {
+  if (InTransaction())
+    return;
+  static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                             isc_tpb_rec_version, isc_tpb_nowait};
+  ISC_STATUS_ARRAY status;
+  isc_start_transaction(status, &handle_->tr, 1, &database_.handle().db,
+                        static_cast<unsigned short>(sizeof tpb), tpb);
+  Check(status);
+}
+
+void TIBTransaction::Commit() {
+  if (!InTransaction())
+    return;
+  ISC_STATUS_ARRAY status;
+  isc_commit_transaction(status, &handle_->tr);
+  Check(status);
+}
+
+void TIBTransaction::CommitRetaining() {
+  if (!InTransaction())
+    return;
+  ISC_STATUS_ARRAY status;
+  isc_commit_retaining(status, &handle_->tr);
+  Check(status);
+}
+
+void TIBTransaction::Rollback() {
+  if (!InTransaction())
+    return;
+  ISC_STATUS_ARRAY status;
+  isc_rollback_transaction(status, &handle_->tr);
+  Check(status);
+}
+
+void TIBTransaction::RollbackRetaining() {
+  if (!InTransaction())
+    return;
+  ISC_STATUS_ARRAY status;
+  isc_rollback_retaining(status, &handle_->tr);
+  Check(status);
+}
+
+} // namespace db

@@ -1,0 +1,80 @@
+// The connection to the attendance database and its one transaction.
+//
+// DatabaseName is passed to Firebird as it stands: "host:/path/file.fdb" goes through a server,
+// a bare path opens the file with the embedded engine. The connection speaks WIN1250, as the
+// shared database expects; texts are UTF-8 on our side and converted at this boundary.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/rtl/exceptions.h"
+
+namespace db {
+
+// An error reported by the database, with its message and SQL code.
+class EIBInterBaseError : public rtl::Exception {
+public:
+  EIBInterBaseError(const std::string &message, int sqlCode, long errorCode)
+      : rtl::Exception(message), SQLCode(sqlCode), IBErrorCode(errorCode) {}
+  int SQLCode;
+  long IBErrorCode;
+};
+
+class TIBDatabase {
+public:
+  TIBDatabase();
+  ~TIBDatabase();
+  TIBDatabase(const TIBDatabase &) = delete;
+  TIBDatabase &operator=(const TIBDatabase &) = delete;
+
+  std::string DatabaseName;
+  std::string UserName;
+  std::string Password;
+  std::string Role = "3";
+
+  // Raises EIBInterBaseError when the database cannot be opened.
+  void Open();
+  void Close();
+  bool Connected() const;
+
+  // Creates a database file with the connection's user and password, in WIN1250, and connects.
+  void CreateDatabase();
+
+  // The client's handle, known only inside this layer.
+  struct Handle;
+  Handle &handle() const { return *handle_; }
+
+private:
+  std::unique_ptr<Handle> handle_;
+};
+
+// A transaction: read committed, record version, no wait, as the shared database is used by the
+// other programs at the same time.
+class TIBTransaction {
+public:
+  explicit TIBTransaction(TIBDatabase &database);
+  ~TIBTransaction();
+  TIBTransaction(const TIBTransaction &) = delete;
+  TIBTransaction &operator=(const TIBTransaction &) = delete;
+
+  void StartTransaction();
+  void Commit();
+  // Commits and goes on in the same transaction context.
+  void CommitRetaining();
+  void Rollback();
+  void RollbackRetaining();
+  bool InTransaction() const;
+
+  TIBDatabase &Database() const { return database_; }
+
+  // The client's handle, known only inside this layer.
+  struct Handle;
+  Handle &handle() const { return *handle_; }
+
+private:
+  TIBDatabase &database_;
+  std::unique_ptr<Handle> handle_;
+};
+
+} // namespace db

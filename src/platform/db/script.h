@@ -1,0 +1,19 @@
+// Running an SQL script: the statements separated by ";", as the schema and demo data are kept.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/database.h"
+
+namespace db {
+
+// The statements of a script, without comments; ";" inside quotes or comments separates nothing.
+std::vector<std::string> SplitScript(std::string_view script);
+
+// Runs each statement of the script and commits it, so that later statements see the tables the
+// earlier ones made. Raises EIBInterBaseError naming the failing statement.
+void RunScript(TIBTransaction &transaction, std::string_view script);
+
+} // namespace db

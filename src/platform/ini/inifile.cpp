@@ -1,0 +1,104 @@
+#include "platform/ini/inifile.h"
+
+// The file is decoded to UTF-8 before SimpleIni sees it, so it converts nothing itself.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatdatetime.h"
+#include "platform/rtl/numtext.h"
+
+namespace ini {
+
+namespace {
+
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// The file's settings as UTF-8, and whether the file itself is UTF-8.
+struct Contents {
+  CSimpleIniA ini;
+  bool utf8 = false;
+};
+
+void Load(const std::filesystem::path &file, Contents &contents) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return; // a missing file holds no keys
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  contents.utf8 = text.starts_with(Utf8Bom);
+  text = contents.utf8 ? text.substr(Utf8Bom.size()) : rtl::Cp1250ToUtf8(text);
+  contents.ini.LoadData(text);
+}
+
+} // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
+                                 std::string_view def) const {
+  Contents contents;
+  Load(file_, contents);
+  const char *value =
+      contents.ini.GetValue(std::string(section).c_str(), std::string(ident).c_str(), nullptr);
+  return value == nullptr ? std::string(def) : std::string(value);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view ident, int def) const {
+  int value = def;
+  return rtl::TryStrToInt(ReadString(section, ident, ""), value) ? value : def;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) const {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) const {
+  long double value = 0;
+  return rtl::TryStrToFloat(ReadString(section, ident, ""), value) ? static_cast<double>(value)
+                                                                   : def;
+}
+
+double TIniFile::ReadTime(std::string_view section, std::string_view ident, double def) const {
+  double value = 0;
+  return rtl::TryStrToTime(ReadString(section, ident, ""), value) ? value : def;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value) {
+  Contents contents;
+  Load(file_, contents);
+  contents.ini.SetValue(std::string(section).c_str(), std::string(ident).c_str(),
+                        std::string(value).c_str());
+  std::string text;
+  contents.ini.Save(text);
+  std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+  if (contents.utf8)
+    out << Utf8Bom << text;
+  else
+    out << rtl::Utf8ToCp1250(text);
+  out.flush();
+  if (!out)
+    throw EIniFileException(rtl::Format("Unable to write to %s", {file_.string()}));
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {
+  WriteString(section, ident, rtl::IntToStr(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view ident, double value) {
+  WriteString(section, ident, rtl::FloatToStr(value));
+}
+
+void TIniFile::WriteTime(std::string_view section, std::string_view ident, double value) {
+  WriteString(section, ident, rtl::TimeToStr(value));
+}
+
+} // namespace ini
