@@ -2,5 +2,8 @@
 #include "programs/startup.h"
 
 int main() {
-  return programs::RunProgram("ravk", [] { return 0; });
+  return programs::RunProgram([] {
+    const auto dataModule = programs::CreateDataModule();
+    return 0;
+  });
 }

@@ -1,10 +1,12 @@
 #include "programs/startup.h"
 
 #include <exception>
-#include <iostream>
 
 #include "core/aMsgCentral.h"
 #include "core/joMsgs.h"
+#include "platform/rtl/dialogs.h"
+#include "platform/rtl/program.h"
+#include "web/DatamoduleUnit.h"
 
 namespace programs {
 
@@ -20,12 +22,16 @@ TModules::TModules() {
 
 TModules::~TModules() { core::FreeBroadcasters(); }
 
-int RunProgram(const char *program, const std::function<int()> &body) {
+std::unique_ptr<web::Tdmd> CreateDataModule() {
+  return std::make_unique<web::Tdmd>(rtl::ProgramPath().parent_path());
+}
+
+int RunProgram(const std::function<int()> &body) {
   try {
     TModules modules;
     return body();
   } catch (const std::exception &e) {
-    std::cerr << program << ": " << e.what() << '\n';
+    rtl::ShowMessage(e.what());
     return 1;
   }
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+#include "web/DatamoduleUnit.h"
 
 namespace programs {
 
@@ -16,9 +19,14 @@ public:
   TModules &operator=(const TModules &) = delete;
 };
 
+// The data module over the database that vk.ini beside the program names. Raises rtl::Exception
+// "Nelze se pripojit k ..." when the database cannot be opened.
+std::unique_ptr<web::Tdmd> CreateDataModule();
+
 // Starts the modules and runs `body`, returning its exit code. A failure of the start-up (a
-// missing or short czech.isl) or of `body` is printed as "<program>: <message>" on standard error
-// and ends the program with exit code 1.
-int RunProgram(const char *program, const std::function<int()> &body);
+// missing or short czech.isl, a database that cannot be opened) or of `body` is shown to the
+// server's operator and ends the program with exit code 1, so that whatever started it sees the
+// failure.
+int RunProgram(const std::function<int()> &body);
 
 } // namespace programs

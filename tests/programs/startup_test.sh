@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Each program reads czech.isl beside itself at start: a missing file or one with fewer than 44
-# lines must end it before anything else runs, with a message and a non-zero exit code.
+# Each program reads czech.isl beside itself at start, then opens the database that vk.ini beside
+# it names. A missing or short czech.isl, or a database that cannot be opened, must end the program
+# before anything else runs, with a message and a non-zero exit code.
 # Usage: startup_test.sh ISL PROGRAM...
 set -u
 isl=$1
@@ -19,6 +20,9 @@ expect() { # expect NAME PROGRAM CODE TEXT
   fi
 }
 
+printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'masterkey';\n" "$work/empty.fdb" |
+  isql-fb -q >/dev/null || { echo "FAIL: cannot create a test database"; exit 1; }
+
 for program in "$@"; do
   name=$(basename "$program")
   dir="$work/$name"
@@ -28,7 +32,12 @@ for program in "$@"; do
   head -n 43 "$isl" >"$dir/czech.isl"
   expect "$name with 43 lines" "$dir/$name" 1 "List index out of bounds (43)"
   cp "$isl" "$dir/czech.isl"
-  expect "$name with 44 lines" "$dir/$name" 0 ""
+  expect "$name without vk.ini" "$dir/$name" 1 \
+    'Nelze se pripojit k 127.0.0.1:c:\program files\Mirest\Mirest.gdb [srv:'
+  printf '[INWEB]\nDBPATH=%s\n' "$work/missing.fdb" >"$dir/vk.ini"
+  expect "$name with a missing database" "$dir/$name" 1 "Nelze se pripojit k $work/missing.fdb [srv:"
+  printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$work/empty.fdb" >"$dir/vk.ini"
+  expect "$name with its database" "$dir/$name" 0 ""
 done
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"

@@ -1,0 +1,12 @@
+// Messages for whoever runs the server. The programs have no window of their own, so a message that
+// would stop at a box on the server machine goes to the standard error stream of the process, where
+// the service manager or the console keeps it.
+#pragma once
+
+#include <string_view>
+
+namespace rtl {
+
+void ShowMessage(std::string_view text);
+
+} // namespace rtl

@@ -1,0 +1,49 @@
+// The data module of the web application: the connection to the attendance database with its one
+// transaction, the settings of vk.ini, and the two callbacks through which model and engine
+// objects run selects and statements. The server holds exactly one for its whole life.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db/query.h"
+#include "platform/memtable/memtable.h"
+#include "platform/rtl/object.h"
+
+namespace web {
+
+class Tdmd : public rtl::TObject {
+public:
+  // Reads vk.ini in `folder` and opens the database. Any failure raises rtl::Exception
+  // "Nelze se pripojit k <database> [srv:<reason>] ".
+  explicit Tdmd(const std::filesystem::path &folder);
+  ~Tdmd() override;
+
+  // Runs the select in fTemp and reloads kmDataSet from it, structure and properties included;
+  // the table's earlier content is gone even when the result is empty.
+  void DoDataSet(rtl::TObject *Sender, const std::string &sql, memtable::TkbmMemTable &kmDataSet);
+  // Both execute one statement through eq; errors reach the caller.
+  void DoSql(rtl::TObject *Sender, const std::string &sql);
+  void DoExecSql(rtl::TObject *Sender, const std::string &sql);
+  // Commits the open transaction and starts it again, executes the statement with its parameters
+  // and commits it retaining. True when it ran; a database error propagates and leaves the
+  // transaction started, so the next eq commits it.
+  bool eq(const std::string &sql, const std::vector<memtable::Value> &params = {});
+  // Writes a user's new password; the password is a bound value, never part of the text.
+  bool ZmenHeslo(int ALgNum, const std::string &APassword);
+
+  // Settings of vk.ini.
+  bool AllowSaldoTransfer = false;
+  bool ResetSaldo = false;
+  bool EnaGroupPerson = false;
+  int ComPort = 10;
+  std::string PrintFilter;
+
+  db::TIBDatabase fdb;
+  db::TIBTransaction fTr{fdb};
+  db::TIBQuery fTemp{fTr, "fTemp"};
+  db::TIBQuery pQuery{fTr, "pQuery"};
+};
+
+} // namespace web

@@ -1,0 +1,100 @@
+// The data module's database side: vk.ini, the connection, the two callbacks and the password
+// write.
+#include "web/DatamoduleUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/testdb.h"
+
+namespace web {
+namespace {
+
+std::string Schema() {
+  std::ifstream in(RAVK_SCHEMA);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DataModule : public ::testing::Test {
+protected:
+  DataModule() : database_(Schema()) {
+    for (int user = 1; user <= 3; ++user)
+      database_.Exec("insert into SHAD (LGNUM, LGNAME, LGPASS) values (?, ?, ?)",
+                     {int64_t{user}, "user" + std::to_string(user), "pass" + std::to_string(user)});
+    database_.Transaction().Commit();
+    std::ofstream(database_.Folder() / "vk.ini")
+        << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
+        << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n[ADAPTER]\nPORT=3\n";
+  }
+
+  std::vector<std::string> Passwords(Tdmd &module) {
+    memtable::TkbmMemTable users;
+    module.DoDataSet(nullptr, "select LGPASS from SHAD order by LGNUM", users);
+    std::vector<std::string> passwords;
+    for (users.First(); !users.Eof(); users.Next())
+      passwords.push_back(users.FieldByName("LGPASS").AsString());
+    return passwords;
+  }
+
+  testsupport::TestDatabase database_;
+};
+
+TEST_F(DataModule, PasswordsAreStoredAsTyped) {
+  Tdmd module(database_.Folder());
+  EXPECT_EQ(module.ComPort, 3);
+  for (const std::string password : {"O'Brien", "x' where lgNum=1 --", "", "žluťoučký kůň"}) {
+    EXPECT_TRUE(module.ZmenHeslo(2, password));
+    EXPECT_EQ(Passwords(module), (std::vector<std::string>{"pass1", password, "pass3"}))
+        << password;
+  }
+}
+
+TEST_F(DataModule, DoDataSetReplacesTheTable) {
+  Tdmd module(database_.Folder());
+  memtable::TkbmMemTable table("kT");
+  module.DoDataSet(nullptr, "select LGNUM, LGNAME from SHAD", table);
+  EXPECT_EQ(table.RecordCount(), 3);
+  module.DoDataSet(nullptr, "select LGNAME, LGPASS from SHAD where LGNUM > 10", table);
+  EXPECT_EQ(table.RecordCount(), 0);
+  ASSERT_EQ(table.FieldCount(), 2);
+  EXPECT_EQ(table.Fields(0).FieldName(), "LGNAME");
+  EXPECT_EQ(table.FindField("LGNUM"), nullptr);
+}
+
+TEST_F(DataModule, AFailedStatementDoesNotStopTheNext) {
+  Tdmd module(database_.Folder());
+  EXPECT_THROW(module.DoSql(nullptr, "update SHAD set NOSUCH=1"), db::EIBInterBaseError);
+  module.DoExecSql(nullptr, "update SHAD set LGPASS='x' where LGNUM=3");
+  EXPECT_EQ(Passwords(module)[2], "x");
+}
+
+TEST_F(DataModule, ConnectionFailuresNameTheDatabase) {
+  const struct {
+    std::string ini;
+    std::string start;
+  } cases[] = {
+      {"[INWEB]\nDBPATH=/nonexistent/folder/db.fdb\n",
+       "Nelze se pripojit k /nonexistent/folder/db.fdb [srv:"},
+      {"", "Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"},
+  };
+  for (const auto &c : cases) {
+    std::ofstream(database_.Folder() / "vk.ini") << c.ini;
+    if (c.ini.empty())
+      std::filesystem::remove(database_.Folder() / "vk.ini");
+    try {
+      Tdmd module(database_.Folder());
+      ADD_FAILURE() << c.ini;
+    } catch (const rtl::Exception &e) {
+      const std::string message = e.Message();
+      EXPECT_TRUE(message.starts_with(c.start)) << message;
+      EXPECT_TRUE(message.ends_with("] ")) << message;
+    }
+  }
+}
+
+} // namespace
+} // namespace web
