@@ -1,5 +1,8 @@
 #include "platform/db/script.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/db/query.h"
 
 namespace db {
@@ -41,17 +44,35 @@ std::vector<std::string> SplitScript(std::string_view script) {
   return statements;
 }
 
+namespace {
+
+// A statement that changes the metadata; later statements see its effect only after a commit.
+bool ChangesMetadata(const std::string &statement) {
+  for (const char *verb : {"CREATE", "ALTER", "DROP", "RECREATE", "SET", "COMMENT"}) {
+    const size_t n = std::char_traits<char>::length(verb);
+    if (statement.size() >= n && std::equal(verb, verb + n, statement.begin(), [](char a, char b) {
+          return a == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
 void RunScript(TIBTransaction &transaction, std::string_view script) {
   TIBQuery query(transaction);
   for (const std::string &statement : SplitScript(script)) {
     query.SQL = statement;
     try {
       query.ExecSQL();
-      transaction.CommitRetaining();
+      if (ChangesMetadata(statement))
+        transaction.CommitRetaining();
     } catch (const EIBInterBaseError &e) {
       throw EIBInterBaseError(e.Message() + "\nin: " + statement, e.SQLCode, e.IBErrorCode);
     }
   }
+  transaction.CommitRetaining();
 }
 
 } // namespace db

@@ -12,8 +12,9 @@ namespace db {
 // The statements of a script, without comments; ";" inside quotes or comments separates nothing.
 std::vector<std::string> SplitScript(std::string_view script);
 
-// Runs each statement of the script and commits it, so that later statements see the tables the
-// earlier ones made. Raises EIBInterBaseError naming the failing statement.
+// Runs each statement of the script, committing after each change of the metadata so that later
+// statements see the tables the earlier ones made, and once more at the end. Raises
+// EIBInterBaseError naming the failing statement.
 void RunScript(TIBTransaction &transaction, std::string_view script);
 
 } // namespace db
