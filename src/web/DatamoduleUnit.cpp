@@ -1,6 +1,7 @@
 #include "web/DatamoduleUnit.h"
 
 #include "platform/ini/inifile.h"
+#include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
 
 namespace web {
@@ -70,6 +71,82 @@ bool Tdmd::eq(const std::string &sql, const std::vector<memtable::Value> &params
 
 bool Tdmd::ZmenHeslo(int ALgNum, const std::string &APassword) {
   return eq("update SHAD set LGPASS=? where lgNum=?", {APassword, int64_t{ALgNum}});
+}
+
+} // namespace web
+
+namespace web {
+
+void Tdmd::loadBazen() {
+  fTemp.Close();
+  fTemp.SQL =
+      "select distinct person.*, person.ps as psid,  groups.PS as SKUPINA, groups.POCITAT_SMENY "
+      "as POCITAT_SMENY, groups.PRACDOBA,  "
+      "groups.DSMENA,groups.OB1,groups.OB2,groups.OB3,groups.DPAUSA,  "
+      "groups.DDEN,groups.DPR,groups.DOD,  groups.PracDoba,groups.DMES, groups.CUTPRICHOD, "
+      "groups.CPRICHOD, groups.CUTODCHOD, groups.CODCHOD,  groups.VikendToPrescas, "
+      "groups.VymazSvatky, groups.dmax AS DMAX, groups.RoundSubTotal, groups.DynZao,  person.gid "
+      "as EDT, person.gid as prhl, person.IND, shed.lgname as editor, shau.lgname as auditor  "
+      "from person  left join shad shed on shed.lgnum=person.lgeditor left join shad shau on "
+      "shau.lgnum=person.lgauditor inner join groups on groups.id=person.ps  order by "
+      "person.pr,person.jm,person.pid";
+  fTemp.Params.clear();
+  fTemp.Open();
+
+  memtable::TkbmMemTable &persons = fGroup->O();
+  persons.Close();
+  persons.SetAttachedTo(nullptr);
+  persons.SetMasterSource(nullptr);
+  persons.SetFiltered(false);
+  persons.EmptyTable();
+  persons.SetIndexName("");
+  persons.DeleteAllIndexes();
+
+  kBazen.Close();
+  kBazen.SetIndexName("");
+  kBazen.DeleteAllIndexes();
+  kBazen.Reset();
+  kBazen.CreateTableAs(fTemp, memtable::mtcpoStructure);
+  kBazen.AddFieldDef("idVol", memtable::TFieldType::ftInteger);
+  kBazen.AddFieldDef("idPoz", memtable::TFieldType::ftString);
+  kBazen.AddFieldDef("idZakaz", memtable::TFieldType::ftBoolean);
+  kBazen.CreateTable();
+
+  persons.SetAttachedTo(&kBazen);
+  kBazen.Close();
+  kBazen.LoadFromDataSet(fTemp, 0);
+  persons.Open();
+
+  const unsigned filterOptions = memtable::foCaseInsensitive | memtable::foNoPartialCompare;
+  persons.AddIndex("PID", "pid");
+  persons.AddIndex("prjm_idx", "pr;jm;ti");
+  persons.AddFilteredIndex("filteredIndex", "pr;jm;pid;psid", 0, "(psid<>3)", filterOptions);
+  persons.AddFilteredIndex("filteredIndex2", "pr;jm;pid;psid;gid", memtable::ixCaseInsensitive,
+                           "(ps<>3) and (idZakaz<>true)", filterOptions);
+  persons.AddFilteredIndex("filteredAudit", "lgEditor;pr;jm;pid;psid;lgValid",
+                           memtable::ixCaseInsensitive, "lgValid=0", filterOptions);
+  persons.SortOn("PR;JM;TI");
+  persons.UpdateIndexes();
+  persons.SetIndexName("filteredIndex");
+  persons.First();
+  kBazen.Open();
+}
+
+void Tdmd::kSo() {
+  try {
+    fTemp.Close();
+    fTemp.SQL = "select TSONDY.*,TLD.\"Tlds\" as TIDS from TSONDY,TLD where TSONDY.TID=TLD.TID";
+    fTemp.Params.clear();
+    fTemp.Open();
+    kSondy.Close();
+    kSondy.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
+    kSondy.SetMasterSource(&kTid);
+  } catch (const db::EIBInterBaseError &e) {
+    // Only a missing table is the old database the upgrade tool fixes; anything else says itself.
+    rtl::ShowMessage(e.Has(db::TableUnknownError)
+                         ? "Chybí tabulka TSONDY. Spusťte trenlap.exe v adresáři instalace DORVAN"
+                         : e.Message());
+  }
 }
 
 } // namespace web

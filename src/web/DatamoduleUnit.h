@@ -4,9 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/aGroup.h"
 #include "platform/db/query.h"
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/object.h"
@@ -33,6 +35,12 @@ public:
   // Writes a user's new password; the password is a bound value, never part of the text.
   bool ZmenHeslo(int ALgNum, const std::string &APassword);
 
+  // Loads the person pool and attaches the group model's persons table to it, with its indexes.
+  void loadBazen();
+  // Loads the probes with their terminals' names. A failure is told to the server's operator and
+  // the start goes on with what kSondy held before.
+  void kSo();
+
   // Settings of vk.ini.
   bool AllowSaldoTransfer = false;
   bool ResetSaldo = false;
@@ -44,6 +52,12 @@ public:
   db::TIBTransaction fTr{fdb};
   db::TIBQuery fTemp{fTr, "fTemp"};
   db::TIBQuery pQuery{fTr, "pQuery"};
+
+  memtable::TkbmMemTable kBazen{"kBazen"};
+  memtable::TkbmMemTable kTid{"kTid"};
+  memtable::TkbmMemTable kSondy{"kSondy"};
+
+  std::unique_ptr<core::TGroup> fGroup;
 };
 
 } // namespace web

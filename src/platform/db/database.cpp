@@ -18,8 +18,14 @@ void Check(const ISC_STATUS *status) {
       message += '\n';
     message += buffer;
   }
+  std::vector<long> codes;
+  for (size_t i = 0; status[i] != isc_arg_end;) {
+    if (status[i] == isc_arg_gds)
+      codes.push_back(status[i + 1]);
+    i += status[i] == isc_arg_cstring ? 3 : 2;
+  }
   throw EIBInterBaseError(rtl::Cp1250ToUtf8(message), static_cast<int>(isc_sqlcode(status)),
-                          status[1]);
+                          std::move(codes));
 }
 
 namespace {

@@ -5,21 +5,33 @@
 // shared database expects; texts are UTF-8 on our side and converted at this boundary.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 
 namespace db {
 
-// An error reported by the database, with its message and SQL code.
+// An error reported by the database, with its message, SQL code and the codes of every part of
+// the report (the first one in IBErrorCode).
 class EIBInterBaseError : public rtl::Exception {
 public:
-  EIBInterBaseError(const std::string &message, int sqlCode, long errorCode)
-      : rtl::Exception(message), SQLCode(sqlCode), IBErrorCode(errorCode) {}
+  EIBInterBaseError(const std::string &message, int sqlCode, std::vector<long> errorCodes)
+      : rtl::Exception(message), SQLCode(sqlCode),
+        IBErrorCode(errorCodes.empty() ? 0 : errorCodes.front()),
+        ErrorCodes(std::move(errorCodes)) {}
+  bool Has(long errorCode) const {
+    return std::find(ErrorCodes.begin(), ErrorCodes.end(), errorCode) != ErrorCodes.end();
+  }
   int SQLCode;
   long IBErrorCode;
+  std::vector<long> ErrorCodes;
 };
+
+// Error codes that callers tell apart.
+constexpr long TableUnknownError = 335544580; // a table the statement names does not exist
 
 class TIBDatabase {
 public:

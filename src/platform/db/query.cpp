@@ -72,7 +72,7 @@ public:
     if (static_cast<size_t>(in_->sqld) != params.size())
       throw EIBInterBaseError(rtl::Format("The statement has %d parameters, %d values given",
                                           {in_->sqld, params.size()}),
-                              -804, 0);
+                              -804, {});
     paramData_.assign(params.size(), {});
     paramNull_.assign(params.size(), 0);
     for (size_t i = 0; i < params.size(); ++i) {

@@ -69,7 +69,7 @@ void RunScript(TIBTransaction &transaction, std::string_view script) {
       if (ChangesMetadata(statement))
         transaction.CommitRetaining();
     } catch (const EIBInterBaseError &e) {
-      throw EIBInterBaseError(e.Message() + "\nin: " + statement, e.SQLCode, e.IBErrorCode);
+      throw EIBInterBaseError(e.Message() + "\nin: " + statement, e.SQLCode, e.ErrorCodes);
     }
   }
   transaction.CommitRetaining();
