@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/datamodule.h"
 #include "support/testdb.h"
 
 namespace web {
@@ -93,6 +94,35 @@ TEST_F(DataModule, ConnectionFailuresNameTheDatabase) {
       EXPECT_TRUE(message.starts_with(c.start)) << message;
       EXPECT_TRUE(message.ends_with("] ")) << message;
     }
+  }
+}
+
+} // namespace
+} // namespace web
+
+namespace web {
+namespace {
+
+TEST(ProbeLoad, AMissingProbeTableIsToldAndTheStartGoesOn) {
+  const struct {
+    const char *change;
+    const char *told;
+  } cases[] = {
+      {"DROP TABLE TSONDY",
+       "Chybí tabulka TSONDY. Spusťte trenlap.exe v adresáři instalace DORVAN"},
+      {"ALTER TABLE TLD DROP \"Tlds\"", "Column unknown"}, // another fault says itself
+  };
+  for (const auto &c : cases) {
+    testsupport::DataModuleFixture fixture({});
+    fixture.Database().Exec(c.change);
+    fixture.Database().Transaction().Commit();
+    testing::internal::CaptureStderr();
+    fixture.Module().kSo();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    EXPECT_EQ(told.find("TSONDY") != std::string::npos,
+              std::string(c.told).find("TSONDY") != std::string::npos);
+    EXPECT_EQ(fixture.Module().kSondy.RecordCount(), 0);
   }
 }
 
