@@ -80,13 +80,6 @@ TGroup::~TGroup() {
   fOnMultiCreate->DetachAll();
 }
 
-void TGroup::Select(const std::string &sql) {
-  fTemp.Close();
-  fTemp.SQL = sql;
-  fTemp.Params.clear();
-  fTemp.Open();
-}
-
 // --- The rebuild ---------------------------------------------------------------------------------
 
 void TGroup::setLgNum(int Value) {
@@ -133,7 +126,8 @@ void TGroup::NastavVsechno() {
 
 void TGroup::VsechnySkupinyOsoby() {
   fGT->EmptyTable();
-  Select("select GROUPS.*,GROUPS.PS AS SKUPINA from GROUPS where GROUPS.id<>1 order by GROUPS.PS");
+  fTemp.Select(
+      "select GROUPS.*,GROUPS.PS AS SKUPINA from GROUPS where GROUPS.id<>1 order by GROUPS.PS");
   for (fTemp.First(); !fTemp.Eof(); fTemp.Next()) {
     const int id = AsInt(fTemp, "ID");
     if (fDefPSID < 0 && id != 3)
@@ -159,7 +153,7 @@ void TGroup::AddGT(TkbmMemTable &row) {
 }
 
 std::string TGroup::PovoleneSkupiny() {
-  Select(rtl::Format(
+  fTemp.Select(rtl::Format(
       " select SHAD.*,CRPERM.*,GROUPS.PS as SKUPINA,GROUPS.ID, GROUPS.POCITAT_SMENY,GROUPS.DMAX "
       "from SHAD,CRPERM,GROUPS  where SHAD.LGNUM=CRPERM.LGNUM and shad.lgNum=%d and  "
       "groups.id=crperm.psid and CRPERM.PRHL=1 order by groups.id",
@@ -188,7 +182,7 @@ std::string TGroup::PovoleneSkupiny() {
 void TGroup::PridejDoOsob(const std::string &psids) {
   if (psids.empty())
     return;
-  Select(rtl::Format(
+  fTemp.Select(rtl::Format(
       "select distinct person.*, person.ps as psid,  groups.PS as SKUPINA, groups.POCITAT_SMENY "
       "as POCITAT_SMENY, groups.PRACDOBA,  crperm.edt as EDT, crperm.prhl as PRHL, groups.dmax "
       "AS DMAX,  shed.lgname as editor, shau.lgname as auditor  from person  left join crperm on "
@@ -222,7 +216,7 @@ void TGroup::AddPer2(TkbmMemTable &row) {
 }
 
 void TGroup::PovoleneOsoby() {
-  Select(rtl::Format(
+  fTemp.Select(rtl::Format(
       "select SHAD.*,CRPERM.*,PERSON.*, PERSON.PS AS PERPSID,GROUPS.PS AS "
       "SKUPINA,GROUPS.POCITAT_SMENY, GROUPS.DMAX,GROUPS.PRACDOBA,shed.lgname as editor, "
       "shau.lgname as auditor from crperm inner join person on crperm.gid = person.GID inner "
@@ -552,16 +546,17 @@ void TGroup::CreateMetaGID() {
 }
 
 void TGroup::LoadPersonTable() {
-  Select("select distinct person.*, person.ps as psid,  groups.PS as SKUPINA, "
-         "groups.POCITAT_SMENY as POCITAT_SMENY, groups.PRACDOBA,  "
-         "groups.DSMENA,groups.OB1,groups.OB2,groups.OB3,groups.DPAUSA,  "
-         "groups.DDEN,groups.DPR,groups.DOD,  groups.PracDoba,groups.DMES, groups.CUTPRICHOD, "
-         "groups.CPRICHOD, groups.CUTODCHOD, groups.CODCHOD,  groups.VikendToPrescas, "
-         "groups.VymazSvatky, groups.dmax AS DMAX,  person.gid as EDT, person.gid as prhl, "
-         "person.IND, shed.lgname as editor, shau.lgname as auditor  from person  left join "
-         "shad shed on shed.lgnum=person.lgeditor left join shad shau on "
-         "shau.lgnum=person.lgauditor inner join groups on groups.id=person.ps  order by "
-         "person.pr,person.jm,person.pid");
+  fTemp.Select(
+      "select distinct person.*, person.ps as psid,  groups.PS as SKUPINA, "
+      "groups.POCITAT_SMENY as POCITAT_SMENY, groups.PRACDOBA,  "
+      "groups.DSMENA,groups.OB1,groups.OB2,groups.OB3,groups.DPAUSA,  "
+      "groups.DDEN,groups.DPR,groups.DOD,  groups.PracDoba,groups.DMES, groups.CUTPRICHOD, "
+      "groups.CPRICHOD, groups.CUTODCHOD, groups.CODCHOD,  groups.VikendToPrescas, "
+      "groups.VymazSvatky, groups.dmax AS DMAX,  person.gid as EDT, person.gid as prhl, "
+      "person.IND, shed.lgname as editor, shau.lgname as auditor  from person  left join "
+      "shad shed on shed.lgnum=person.lgeditor left join shad shau on "
+      "shau.lgnum=person.lgauditor inner join groups on groups.id=person.ps  order by "
+      "person.pr,person.jm,person.pid");
   for (fTemp.First(); !fTemp.Eof(); fTemp.Next())
     AddPER(fTemp);
 }

@@ -166,7 +166,6 @@ private:
   void CreateMetaGID();
   void LoadPersonTable();
   void AddPER(memtable::TkbmMemTable &row);
-  void Select(const std::string &sql);
 
   std::unique_ptr<memtable::TkbmMemTable> fGT;
   std::unique_ptr<memtable::TkbmMemTable> fOT;

@@ -14,7 +14,7 @@ constexpr const char *DefaultDbPassword = "vortibelk";
 
 } // namespace
 
-Tdmd::Tdmd(const std::filesystem::path &folder) {
+Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
   try {
     const ini::TIniFile vk(folder / "vk.ini");
     fdb.DatabaseName =
@@ -46,10 +46,7 @@ Tdmd::~Tdmd() {
 }
 
 void Tdmd::DoDataSet(rtl::TObject *, const std::string &sql, memtable::TkbmMemTable &kmDataSet) {
-  fTemp.Close();
-  fTemp.SQL = sql;
-  fTemp.Params.clear();
-  fTemp.Open();
+  fTemp.Select(sql);
   kmDataSet.Close();
   kmDataSet.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
 }
@@ -78,8 +75,7 @@ bool Tdmd::ZmenHeslo(int ALgNum, const std::string &APassword) {
 namespace web {
 
 void Tdmd::loadBazen() {
-  fTemp.Close();
-  fTemp.SQL =
+  fTemp.Select(
       "select distinct person.*, person.ps as psid,  groups.PS as SKUPINA, groups.POCITAT_SMENY "
       "as POCITAT_SMENY, groups.PRACDOBA,  "
       "groups.DSMENA,groups.OB1,groups.OB2,groups.OB3,groups.DPAUSA,  "
@@ -89,9 +85,7 @@ void Tdmd::loadBazen() {
       "as EDT, person.gid as prhl, person.IND, shed.lgname as editor, shau.lgname as auditor  "
       "from person  left join shad shed on shed.lgnum=person.lgeditor left join shad shau on "
       "shau.lgnum=person.lgauditor inner join groups on groups.id=person.ps  order by "
-      "person.pr,person.jm,person.pid";
-  fTemp.Params.clear();
-  fTemp.Open();
+      "person.pr,person.jm,person.pid");
 
   memtable::TkbmMemTable &persons = fGroup->O();
   persons.Close();
@@ -134,10 +128,7 @@ void Tdmd::loadBazen() {
 
 void Tdmd::kSo() {
   try {
-    fTemp.Close();
-    fTemp.SQL = "select TSONDY.*,TLD.\"Tlds\" as TIDS from TSONDY,TLD where TSONDY.TID=TLD.TID";
-    fTemp.Params.clear();
-    fTemp.Open();
+    fTemp.Select("select TSONDY.*,TLD.\"Tlds\" as TIDS from TSONDY,TLD where TSONDY.TID=TLD.TID");
     kSondy.Close();
     kSondy.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
     kSondy.SetMasterSource(&kTid);
@@ -147,6 +138,19 @@ void Tdmd::kSo() {
                          ? "Chybí tabulka TSONDY. Spusťte trenlap.exe v adresáři instalace DORVAN"
                          : e.Message());
   }
+}
+
+void Tdmd::ReloadBrany() {
+  fTemp.Select("select * from TLD where ACTIVESUP=1 and TLD.TID>0 order by \"Tlds\" ");
+  kTid.LoadFromDataSet(fTemp, memtable::mtcpoStructure);
+  kSo();
+  fSearchTLD->LoadFromDb(kTid, kSondy);
+}
+
+void Tdmd::NactiFondy() {
+  fTemp.Select("select * from FONDYRES");
+  kfondy.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
+  fFondyDef->loadFromDataSet(kfondy);
 }
 
 } // namespace web

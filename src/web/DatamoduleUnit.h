@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/aGroup.h"
+#include "engine/aTLD.h"
+#include "engine/eFondy.h"
 #include "platform/db/query.h"
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/object.h"
@@ -20,6 +22,9 @@ public:
   // Reads vk.ini in `folder` and opens the database. Any failure raises rtl::Exception
   // "Nelze se pripojit k <database> [srv:<reason>] ".
   explicit Tdmd(const std::filesystem::path &folder);
+
+  // Where vk.ini and morvex.ini are.
+  const std::filesystem::path &SettingsFolder() const { return fSettingsFolder; }
   ~Tdmd() override;
 
   // Runs the select in fTemp and reloads kmDataSet from it, structure and properties included;
@@ -40,6 +45,10 @@ public:
   // Loads the probes with their terminals' names. A failure is told to the server's operator and
   // the start goes on with what kSondy held before.
   void kSo();
+  // Loads the active terminals and their probes into the terminal list.
+  void ReloadBrany();
+  // Loads the fund definitions.
+  void NactiFondy();
 
   // Settings of vk.ini.
   bool AllowSaldoTransfer = false;
@@ -56,8 +65,14 @@ public:
   memtable::TkbmMemTable kBazen{"kBazen"};
   memtable::TkbmMemTable kTid{"kTid"};
   memtable::TkbmMemTable kSondy{"kSondy"};
+  memtable::TkbmMemTable kfondy{"kfondy"};
 
   std::unique_ptr<core::TGroup> fGroup;
+  std::unique_ptr<engine::TSearchTLD> fSearchTLD;
+  std::unique_ptr<engine::TFondyDef> fFondyDef;
+
+private:
+  std::filesystem::path fSettingsFolder;
 };
 
 } // namespace web

@@ -294,6 +294,13 @@ void TIBQuery::Open() {
   LoadResult(std::move(defs), std::move(rows));
 }
 
+void TIBQuery::Select(std::string sql) {
+  Close();
+  SQL = std::move(sql);
+  Params.clear();
+  Open();
+}
+
 void TIBQuery::ExecSQL() {
   transaction_.StartTransaction();
   Statement statement(transaction_.Database().handle(), transaction_.handle(), SQL);

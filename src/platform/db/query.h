@@ -25,6 +25,8 @@ public:
 
   // Runs the select and holds its columns and rows. Raises EIBInterBaseError.
   void Open() override;
+  // Closes the query, takes the select text without parameters and opens it.
+  void Select(std::string sql);
   // Runs a statement that returns no rows. Raises EIBInterBaseError.
   void ExecSQL();
 
