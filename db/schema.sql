@@ -93,7 +93,7 @@ CREATE TABLE SHAD (
 );
 
 -- Rights of users on groups and persons. A row with GID -1 grants the group PSID, any other row
--- grants the person GID. A group right added by the rights editor has no LGNUM yet.
+-- grants the person GID.
 CREATE TABLE CRPERM (
   PKEY INTEGER NOT NULL PRIMARY KEY,
   LGNUM INTEGER,

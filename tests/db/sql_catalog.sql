@@ -156,8 +156,8 @@ delete from CRPERM where LGNUM=2
 delete from SHAD where LGNUM=2
 -- TGroupDeltaHandler: deletes a group right (nothing calls it)
 delete from CRPERM where PKEY=5
--- TGroupDeltaHandler: adds a right on group 10 (nothing calls it)
-insert into CRPERM (PKEY,PSID,GID,EDT,PRHL) VALUES (gen_id(crperm_gid,1),10,-1,0,1)
+-- TGroupDeltaHandler: adds a right of user 2 on group 10 (nothing calls it)
+insert into CRPERM (PKEY,LGNUM,PSID,GID,EDT,PRHL) VALUES (gen_id(crperm_gid,1),2,10,-1,0,1)
 -- TGroupDeltaHandler, TPersonDeltaHandler: changes a right (nothing calls it)
 update CRPERM set PSID=10,GID=-1,EDT=1,PRHL=1 where PKEY=5
 -- TPar.WriteString: deletes the repeated rows of a parameter (nothing calls it)
