@@ -1,4 +1,4 @@
-// A file in the temporary folder that the test removes when it ends.
+// A file, or a folder, in the temporary folder that the test removes when it ends.
 #pragma once
 
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace testsupport {
 
@@ -19,6 +20,28 @@ public:
   ~TempFile() { std::filesystem::remove(path_); }
   TempFile(const TempFile &) = delete;
   TempFile &operator=(const TempFile &) = delete;
+
+  const std::filesystem::path &path() const { return path_; }
+
+private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+// An empty folder; it goes with everything in it.
+class TempFolder {
+public:
+  TempFolder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("ravk_" + std::to_string(::getpid()) + "_folder" + std::to_string(counter_++))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder &) = delete;
+  TempFolder &operator=(const TempFolder &) = delete;
 
   const std::filesystem::path &path() const { return path_; }
 
