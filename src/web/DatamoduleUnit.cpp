@@ -140,6 +140,19 @@ void Tdmd::kSo() {
   }
 }
 
+void Tdmd::ReloadSHAD() {
+  fTemp.Select("select * from SHAD order by LGNAME");
+  fLogin->LoadShad(&fTemp);
+  fShad->setShadTable(fTemp);
+  fTemp.Select("select * from CRPERM,GROUPS where CRPERM.PSID=GROUPS.ID order by GROUPS.PS");
+  fShad->SetGroupTable(fTemp);
+  fTemp.Select("select * from CRPERM,PERSON where CRPERM.GID=PERSON.GID order by "
+               "PERSON.PR,PERSON.JM,PERSON.PID");
+  fShad->SetPersonTable(fTemp);
+}
+
+void Tdmd::DoNewUser(rtl::TObject *, const std::string &) { ReloadSHAD(); }
+
 void Tdmd::ReloadBrany() {
   fTemp.Select("select * from TLD where ACTIVESUP=1 and TLD.TID>0 order by \"Tlds\" ");
   kTid.LoadFromDataSet(fTemp, memtable::mtcpoStructure);

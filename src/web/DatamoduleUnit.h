@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/aGroup.h"
+#include "core/aLogin.h"
+#include "core/aShad.h"
 #include "engine/aTLD.h"
 #include "engine/eFondy.h"
 #include "platform/db/query.h"
@@ -45,6 +47,10 @@ public:
   // Loads the probes with their terminals' names. A failure is told to the server's operator and
   // the start goes on with what kSondy held before.
   void kSo();
+  // Loads the users and their rights into the login check and the users model.
+  void ReloadSHAD();
+  // The users model's callback after a user was added.
+  void DoNewUser(rtl::TObject *Sender, const std::string &ANewUser);
   // Loads the active terminals and their probes into the terminal list.
   void ReloadBrany();
   // Loads the fund definitions.
@@ -68,6 +74,8 @@ public:
   memtable::TkbmMemTable kfondy{"kfondy"};
 
   std::unique_ptr<core::TGroup> fGroup;
+  std::unique_ptr<core::TLogin> fLogin;
+  std::unique_ptr<core::TShad> fShad;
   std::unique_ptr<engine::TSearchTLD> fSearchTLD;
   std::unique_ptr<engine::TFondyDef> fFondyDef;
 

@@ -128,3 +128,38 @@ TEST(ProbeLoad, AMissingProbeTableIsToldAndTheStartGoesOn) {
 
 } // namespace
 } // namespace web
+
+namespace web {
+namespace {
+
+// The loads of the start: users, the person pool, the active terminals and the funds.
+TEST(StartLoads, UsersTerminalsAndFunds) {
+  testsupport::DataModuleFixture fixture({"model_rows.sql", "terminal_rows.sql"});
+  fixture.Database().Exec(
+      "insert into FONDYRES (PKEY, NAZEV, PRICITEJ_K_FONDU) values (21, 'Dovolená', 1)");
+  fixture.Database().Transaction().Commit();
+  Tdmd &module = fixture.Module();
+  module.fGroup = std::make_unique<core::TGroup>(1, module.fTemp);
+  module.fLogin = std::make_unique<core::TLogin>([] { return rtl::EncodeDate(2017, 7, 1); });
+  module.fShad = std::make_unique<core::TShad>();
+  module.fSearchTLD = std::make_unique<engine::TSearchTLD>(fixture.Database().Folder());
+  module.fFondyDef = std::make_unique<engine::TFondyDef>();
+
+  module.ReloadSHAD();
+  module.loadBazen();
+  module.ReloadBrany();
+  module.NactiFondy();
+
+  EXPECT_TRUE(module.fLogin->CheckPassword("vedouci", "tajne"));
+  EXPECT_TRUE(module.fLogin->CheckPassword("brigadnik", "leto")); // inside the window
+  EXPECT_FALSE(module.fLogin->CheckPassword("vedouci", "TAJNE"));
+  EXPECT_EQ(module.kBazen.RecordCount(), 12);
+  EXPECT_EQ(module.kTid.RecordCount(), 3); // active, TID above 0
+  EXPECT_EQ(module.kTid.FieldByName("Tlds").AsString(), "Dílna");
+  EXPECT_EQ(module.fSearchTLD->TIDS(3), "Sklad");
+  EXPECT_EQ(module.kfondy.RecordCount(), 1);
+  EXPECT_EQ(module.fShad->getShad().FindField("LGPASS"), nullptr);
+}
+
+} // namespace
+} // namespace web
