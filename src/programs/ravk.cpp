@@ -1,9 +1,9 @@
 // ravk: the standalone attendance web server.
 #include "programs/startup.h"
 
-int main() {
-  return programs::RunProgram([] {
-    const auto dataModule = programs::CreateDataModule();
+int main(int argc, char **argv) {
+  return programs::RunProgram([&] {
+    const auto dataModule = programs::CreateDataModule(programs::ParseOptions(argc, argv));
     return 0;
   });
 }

@@ -1,6 +1,7 @@
 #include "programs/startup.h"
 
 #include <exception>
+#include <string_view>
 
 #include "core/aMsgCentral.h"
 #include "core/joMsgs.h"
@@ -22,8 +23,17 @@ TModules::TModules() {
 
 TModules::~TModules() { core::FreeBroadcasters(); }
 
-std::unique_ptr<web::Tdmd> CreateDataModule() {
-  return std::make_unique<web::Tdmd>(rtl::ProgramPath().parent_path());
+TProgramOptions ParseOptions(int argc, const char *const *argv) {
+  TProgramOptions options;
+  options.SettingsFolder = rtl::ProgramPath().parent_path();
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--settings" && i + 1 < argc)
+      options.SettingsFolder = argv[++i];
+  return options;
+}
+
+std::unique_ptr<web::Tdmd> CreateDataModule(const TProgramOptions &options) {
+  return std::make_unique<web::Tdmd>(options.SettingsFolder);
 }
 
 int RunProgram(const std::function<int()> &body) {

@@ -2,6 +2,7 @@
 // message texts exist before the web server starts and until the program ends.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -19,9 +20,19 @@ public:
   TModules &operator=(const TModules &) = delete;
 };
 
-// The data module over the database that vk.ini beside the program names. Raises rtl::Exception
+// What the command line of either program can say.
+struct TProgramOptions {
+  // Where vk.ini and morvex.ini are: beside the program unless "--settings DIR" says otherwise,
+  // for installs whose program folder is read-only.
+  std::filesystem::path SettingsFolder;
+};
+
+// Reads the options it knows and leaves every other argument to the program.
+TProgramOptions ParseOptions(int argc, const char *const *argv);
+
+// The data module over the database that vk.ini names. Raises rtl::Exception
 // "Nelze se pripojit k ..." when the database cannot be opened.
-std::unique_ptr<web::Tdmd> CreateDataModule();
+std::unique_ptr<web::Tdmd> CreateDataModule(const TProgramOptions &options);
 
 // Starts the modules and runs `body`, returning its exit code. A failure of the start-up (a
 // missing or short czech.isl, a database that cannot be opened) or of `body` is shown to the

@@ -10,9 +10,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-expect() { # expect NAME PROGRAM CODE TEXT
+expect() { # expect NAME PROGRAM CODE TEXT [ARGUMENTS...]
   local out code
-  out=$("$2" 2>&1 </dev/null)
+  out=$("$2" "${@:5}" 2>&1 </dev/null)
   code=$?
   if [ "$code" -ne "$3" ] || [[ "$out" != *"$4"* ]]; then
     echo "FAIL $1: exit $code, output: $out"
@@ -38,6 +38,10 @@ for program in "$@"; do
   expect "$name with a missing database" "$dir/$name" 1 "Nelze se pripojit k $work/missing.fdb [srv:"
   printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$work/empty.fdb" >"$dir/vk.ini"
   expect "$name with its database" "$dir/$name" 0 ""
+  mkdir -p "$dir/settings"
+  mv "$dir/vk.ini" "$dir/settings/"
+  expect "$name with its settings elsewhere" "$dir/$name" 1 'Nelze se pripojit k 127.0.0.1:c:'
+  expect "$name told where its settings are" "$dir/$name" 0 "" --settings "$dir/settings"
 done
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"
