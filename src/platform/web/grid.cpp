@@ -1,0 +1,82 @@
+// The grid control: a plain HTML table whose cell styles come from validated colours.
+#include "platform/web/grid.h"
+
+#include <utility>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
+#include "platform/web/template.h"
+
+namespace iw {
+
+TIWGrid::TIWGrid(TIWAppForm &owner, std::string name, int rowCount, int columnCount)
+    : TIWControl(owner, std::move(name)), rowCount_(0), columnCount_(0) {
+  SetColumnCount(columnCount);
+  SetRowCount(rowCount);
+}
+
+void TIWGrid::SetRowCount(int rows) {
+  if (rows < 0)
+    throw rtl::ERangeError(rtl::Format("Invalid row count %d", {rows}));
+  cells_.resize(rows, std::vector<TIWGridCell>(columnCount_));
+  rowCount_ = rows;
+}
+
+void TIWGrid::SetColumnCount(int columns) {
+  if (columns < 0)
+    throw rtl::ERangeError(rtl::Format("Invalid column count %d", {columns}));
+  for (auto &row : cells_)
+    row.resize(columns);
+  columnCount_ = columns;
+}
+
+void TIWGrid::Clear() {
+  for (auto &row : cells_)
+    for (auto &cell : row)
+      cell = TIWGridCell();
+}
+
+TIWGridCell &TIWGrid::Cell(int row, int column) {
+  return const_cast<TIWGridCell &>(std::as_const(*this).Cell(row, column));
+}
+
+const TIWGridCell &TIWGrid::Cell(int row, int column) const {
+  if (row < 0 || row >= rowCount_ || column < 0 || column >= columnCount_)
+    throw rtl::ERangeError(
+        rtl::Format("Grid cell (%d, %d) outside %d x %d", {row, column, rowCount_, columnCount_}));
+  return cells_[row][column];
+}
+
+std::string TIWGrid::RenderVisible() const {
+  const auto renderRow = [this](int row) {
+    std::vector<TTemplateValues> cells;
+    for (const auto &cell : cells_[row]) {
+      std::string style = cell.Font.Style();
+      if (!cell.BGColor.empty())
+        style += "background-color:" + CssColor(cell.BGColor) + ";";
+      cells.push_back(TTemplateValues().Set("text", cell.Text).Set("style", style));
+    }
+    return TTemplateValues().Set("cells", std::move(cells));
+  };
+  const int firstBodyRow = UseHeaderRow && rowCount_ > 0 ? 1 : 0;
+  std::vector<TTemplateValues> header;
+  if (firstBodyRow > 0)
+    header.push_back(renderRow(0));
+  std::vector<TTemplateValues> rows;
+  for (int row = firstBodyRow; row < rowCount_; ++row)
+    rows.push_back(renderRow(row));
+  return RenderTemplate(
+      R"(<table id="{{name}}" class="iw-grid">{{#hasCaption}}<caption>{{caption}}</caption>)"
+      R"({{/hasCaption}}{{#header}}<thead><tr>{{#cells}}<th style="{{style}}">{{text}}</th>)"
+      R"({{/cells}}</tr></thead>{{/header}}<tbody>)"
+      R"({{#rows}}<tr>{{#cells}}<td style="{{style}}">{{text}}</td>{{/cells}}</tr>{{/rows}})"
+      R"(</tbody></table>)",
+      TTemplateValues()
+          .Set("name", Name())
+          .Set("hasCaption", !Caption.empty())
+          .Set("caption", Caption)
+          .Set("header", std::move(header))
+          .Set("rows", std::move(rows)));
+}
+
+} // namespace iw

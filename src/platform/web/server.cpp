@@ -1,0 +1,234 @@
+// The HTTP side of the server controller, over cpp-httplib: routing, the session cookie, the
+// post/redirect/get cycle, downloads, the error page and the timer that ends idle sessions.
+#include "platform/web/server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
+#include "platform/web/download.h"
+#include "platform/web/layout.h"
+
+namespace iw {
+
+namespace {
+
+constexpr std::string_view CookieName = "iw_session";
+// Far above any form of the application, far below what would hurt the server.
+constexpr size_t MaxPostLength = 1 << 20;
+
+// The value of our cookie among those the browser sent, or "".
+std::string SessionCookie(const httplib::Request &req) {
+  for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
+    const std::string header = req.get_header_value("Cookie", i);
+    for (size_t start = 0; start < header.size();) {
+      const size_t end = std::min(header.find(';', start), header.size());
+      std::string_view pair = std::string_view(header).substr(start, end - start);
+      while (pair.starts_with(' '))
+        pair.remove_prefix(1);
+      if (pair.starts_with(CookieName) && pair.substr(CookieName.size()).starts_with('='))
+        return std::string(pair.substr(CookieName.size() + 1));
+      start = end + 1;
+    }
+  }
+  return {};
+}
+
+std::string SetCookieHeader(const std::string &id) {
+  return std::string(CookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+TFormValues PostedValues(const httplib::Request &req) {
+  TFormValues values;
+  for (const auto &[name, value] : req.params)
+    values.Add(name, value);
+  return values;
+}
+
+// A content type as the handler gave it, unless it could be anything but a content type.
+std::string SafeContentType(const std::string &type) {
+  const bool plain = !type.empty() && std::all_of(type.begin(), type.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("/+-.;= _").find(c) != std::string_view::npos;
+  });
+  return plain ? type : "application/octet-stream";
+}
+
+} // namespace
+
+struct TIWServerController::Impl {
+  Impl(TIWServerController &owner, rtl::Clock clock)
+      : owner(owner), sessions(std::move(clock), owner.settings_.SessionTimeout,
+                               [this](TSession &session) { StartSession(session); }) {}
+
+  void StartSession(TSession &session) {
+    if (owner.OnNewSession)
+      owner.OnNewSession(session);
+    if (!session.ActivePage() && owner.StartPage)
+      session.Move(owner.StartPage());
+  }
+
+  void ShowError(httplib::Response &res, const std::string &message) const {
+    res.status = 500;
+    res.set_content(RenderErrorPage(owner.settings_.DisplayName, message),
+                    "text/html; charset=utf-8");
+  }
+
+  void Serve(const httplib::Request &req, httplib::Response &res, bool post) {
+    res.set_header("Cache-Control", "no-store");
+    try {
+      TSessionLease lease(sessions, SessionCookie(req));
+      if (lease.IsNew())
+        res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
+      Answer(lease.Session(), req, res, post);
+    } catch (const std::exception &e) {
+      ShowError(res, e.what());
+    } catch (...) {
+      ShowError(res, "Unknown error");
+    }
+  }
+
+  static void Answer(TSession &session, const httplib::Request &req, httplib::Response &res,
+                     bool post) {
+    if (!post) {
+      res.set_content(session.Render(), "text/html; charset=utf-8");
+      return;
+    }
+    // A refused post is answered as a done one: the browser gets the current page again.
+    session.Post(PostedValues(req));
+    if (auto download = session.TakeDownload()) {
+      res.set_header("Content-Disposition", ContentDisposition(download->FileName));
+      res.set_content(download->Data, SafeContentType(download->ContentType));
+    } else {
+      res.set_redirect("/", 303);
+    }
+  }
+
+  std::unique_ptr<httplib::Server> NewHttpServer() {
+    auto server = std::make_unique<httplib::Server>();
+    server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                                 {"X-Frame-Options", "DENY"},
+                                 {"Referrer-Policy", "same-origin"}});
+    server->set_payload_max_length(MaxPostLength);
+    // The library's default, SO_REUSEPORT, would let a second server share our port unnoticed;
+    // SO_REUSEADDR only lets a restarted server take it back at once.
+    server->set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server->Get("/", [this](const httplib::Request &req, httplib::Response &res) {
+      Serve(req, res, false);
+    });
+    server->Post("/", [this](const httplib::Request &req, httplib::Response &res) {
+      Serve(req, res, true);
+    });
+    const auto asset = [&server](std::string_view url, std::string_view content, const char *type) {
+      server->Get(std::string(url),
+                  [content, type](const httplib::Request &, httplib::Response &res) {
+                    res.set_header("Cache-Control", "max-age=3600");
+                    res.set_content(content.data(), content.size(), type);
+                  });
+    };
+    asset(StyleSheetUrl, StyleSheet(), "text/css; charset=utf-8");
+    asset(LogoUrl, Logo(), "image/svg+xml");
+    return server;
+  }
+
+  void SweepUntilStopped() {
+    std::unique_lock lock(mutex);
+    while (!changed.wait_for(lock, owner.settings_.SweepInterval, [this] { return stopping; })) {
+      lock.unlock();
+      sessions.Sweep();
+      lock.lock();
+    }
+  }
+
+  TIWServerController &owner;
+  TSessionManager sessions;
+
+  std::mutex startStop; // one Start or Stop at a time
+  std::unique_ptr<httplib::Server> http;
+  std::thread listener;
+  std::atomic<bool> listenerDone = false;
+  std::thread sweeper;
+
+  std::mutex mutex; // guards the rest
+  std::condition_variable changed;
+  bool stopping = false;
+  int port = 0;
+};
+
+TIWServerController::TIWServerController(TServerSettings settings, rtl::Clock clock)
+    : settings_(std::move(settings)), impl_(std::make_unique<Impl>(*this, std::move(clock))) {}
+
+TIWServerController::~TIWServerController() { Stop(); }
+
+int TIWServerController::Start(const std::string &host, int port) {
+  std::lock_guard startStop(impl_->startStop);
+  if (impl_->http)
+    throw rtl::Exception("The server runs already");
+  auto http = impl_->NewHttpServer();
+  const int bound = port == 0                        ? http->bind_to_any_port(host)
+                    : http->bind_to_port(host, port) ? port
+                                                     : -1;
+  if (bound <= 0)
+    throw rtl::Exception(rtl::Format("Cannot listen on %s:%d", {host, port}));
+  impl_->http = std::move(http);
+  impl_->listenerDone = false;
+  impl_->listener = std::thread([this] {
+    impl_->http->listen_after_bind();
+    impl_->listenerDone = true;
+  });
+  // The HTTP server ignores stop() until its loop runs, so Start returns only once it does.
+  while (!impl_->http->is_running() && !impl_->listenerDone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
+  std::lock_guard lock(impl_->mutex);
+  impl_->port = bound;
+  return bound;
+}
+
+void TIWServerController::Run() {
+  Start(settings_.BindAddress, settings_.Port);
+  std::unique_lock lock(impl_->mutex);
+  impl_->changed.wait(lock, [this] { return impl_->port == 0; });
+}
+
+void TIWServerController::Stop() {
+  std::lock_guard startStop(impl_->startStop);
+  if (!impl_->http)
+    return;
+  // The listener returns once the requests in progress are answered.
+  impl_->http->stop();
+  impl_->listener.join();
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->changed.notify_all();
+  impl_->sweeper.join();
+  impl_->http.reset();
+  impl_->sessions.Clear();
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = false;
+    impl_->port = 0;
+  }
+  impl_->changed.notify_all();
+}
+
+int TIWServerController::Port() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->port;
+}
+
+TSessionManager &TIWServerController::Sessions() { return impl_->sessions; }
+
+} // namespace iw

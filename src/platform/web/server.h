@@ -1,0 +1,67 @@
+// The web server of the application: its fixed settings, its data-module pool and its sessions.
+// GET / shows the session's page; POST / runs an event of it and redirects back to GET /, or
+// answers with the file the event produced; the style sheet and the logo are under /static/.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/clock.h"
+#include "platform/web/form.h"
+#include "platform/web/pool.h"
+#include "platform/web/session.h"
+
+namespace iw {
+
+struct TServerSettings {
+  std::string AppName = "DorvanWeb_Brixo";
+  std::string Description = "Dorvan XX intraweb";
+  std::string DisplayName = "Dorvan Intraweb";
+  std::string BindAddress = "0.0.0.0";
+  int Port = 8888;
+  std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
+  // How often the server's timer ends expired sessions; each request does it as well.
+  std::chrono::milliseconds SweepInterval = std::chrono::seconds(5);
+};
+
+class TIWServerController {
+public:
+  explicit TIWServerController(TServerSettings settings = {}, rtl::Clock clock = rtl::Now);
+  // Stops the server, which ends every session; then the pool ends.
+  ~TIWServerController();
+  TIWServerController(const TIWServerController &) = delete;
+  TIWServerController &operator=(const TIWServerController &) = delete;
+
+  const TServerSettings &Settings() const { return settings_; }
+
+  // Declared first so that it outlives the sessions, which give its module back as they end.
+  TDataModulePool Pool;
+
+  // Set both before the server starts. OnNewSession gives a new session its object and may Move
+  // it to its first page; a session that it leaves without a page starts on StartPage().
+  TSessionManager::TNewSession OnNewSession;
+  std::function<std::unique_ptr<TIWAppForm>()> StartPage;
+
+  // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
+  // port. Raises rtl::Exception "Cannot listen on host:port" when the address cannot be bound, or
+  // when the server runs already.
+  int Start(const std::string &host, int port);
+  // Starts on the settings' address and port and returns when Stop is called.
+  void Run();
+  // Stops listening, waits for the running requests and ends every session. Not to be called from
+  // a request.
+  void Stop();
+
+  // The port the server listens on, 0 when it does not.
+  int Port() const;
+  TSessionManager &Sessions();
+
+private:
+  struct Impl;
+  const TServerSettings settings_;
+  std::unique_ptr<Impl> impl_;
+};
+
+} // namespace iw

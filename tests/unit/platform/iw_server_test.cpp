@@ -1,0 +1,437 @@
+// The server over HTTP, with a small example page: showing it, running its events, refusing posts
+// that are not the session's own, one request of a session at a time, the data module lent to one
+// session, downloads, gzip, errors and static files.
+#include "platform/web/server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/web/controls.h"
+#include "support/manualclock.h"
+
+namespace iw {
+namespace {
+
+using namespace std::chrono_literals;
+using TFields = std::vector<std::pair<std::string, std::string>>;
+
+bool Contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The session's object: gives back the data module that a page took for the session.
+class THolder : public rtl::TObject {
+public:
+  explicit THolder(TDataModulePool &pool) : pool_(pool) {}
+  ~THolder() override {
+    if (module)
+      pool_.Unlock(module);
+  }
+  rtl::TObject *module = nullptr;
+
+private:
+  TDataModulePool &pool_;
+};
+
+// What the slow handler saw of the requests that ran it.
+struct TProbe {
+  std::atomic<int> inside = 0;
+  std::atomic<bool> overlapped = false;
+  std::atomic<int> runs = 0;
+};
+
+class TSecondPage : public TIWAppForm {
+public:
+  TSecondPage() : TIWAppForm("fSecond") {}
+  TIWLabel lbHello{*this, "lbHello", "Druhá stránka"};
+};
+
+class TExamplePage : public TIWAppForm {
+public:
+  TExamplePage(TProbe &probe, TDataModulePool &pool) : TIWAppForm("fExample") {
+    OnEvent("btCopy", [this] { lbText.Caption = edText.Text; });
+    OnEvent("lnNext", [] { TSession::Current().Move(std::make_unique<TSecondPage>()); });
+    OnEvent("btSlow", [&probe] {
+      if (probe.inside++ > 0)
+        probe.overlapped = true;
+      std::this_thread::sleep_for(100ms);
+      --probe.inside;
+      ++probe.runs;
+    });
+    OnEvent("btData", [this, &pool] {
+      auto &holder = dynamic_cast<THolder &>(*TSession::Current().Data());
+      if (!holder.module)
+        holder.module = pool.Lock();
+      lbText.Caption = "data";
+    });
+    OnEvent("btDownload", [] {
+      TSession::Current().SendDownload(
+          {"PK\x03\x04 sheet", "application/vnd.ms-excel", "Nováková Jiřina po_01_2024_.xls"});
+    });
+    OnEvent("btFail", [] {
+      TSession::Current().Move(std::make_unique<TSecondPage>());
+      throw rtl::Exception("Chyba <i>boom</i>");
+    });
+  }
+
+  TIWEdit edText{*this, "edText"};
+  TIWButton btCopy{*this, "btCopy", "Copy"};
+  TIWLabel lbText{*this, "lbText"};
+  TIWLink lnNext{*this, "lnNext", "Next"};
+};
+
+std::string UrlEncoded(const TFields &fields) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string body;
+  for (const auto &[name, value] : fields) {
+    body += (body.empty() ? "" : "&") + name + "=";
+    for (const char c : value) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+        body += c;
+      } else {
+        body += '%';
+        body += hex[u >> 4];
+        body += hex[u & 0xF];
+      }
+    }
+  }
+  return body;
+}
+
+std::string Gunzip(const std::string &compressed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 16 + MAX_WBITS), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  std::string text;
+  char buffer[4096];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef *>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    text.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  EXPECT_EQ(status, Z_STREAM_END);
+  return text;
+}
+
+// The response to `request` as it arrives on the wire, before any client library reads it (the
+// library's client would decode the percent signs of a header).
+std::string RawExchange(int port, const std::string &request) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_GE(sock, 0);
+  const timeval timeout{5, 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string response;
+  if (connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+      send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
+      response.append(buffer, n);
+  }
+  close(sock);
+  return response;
+}
+
+// The value of a hidden field of the page's form, or "".
+std::string HiddenField(const std::string &html, const std::string &name) {
+  const std::string start = "name=\"" + name + "\" value=\"";
+  const size_t begin = html.find(start);
+  if (begin == std::string::npos)
+    return {};
+  const size_t value = begin + start.size();
+  return html.substr(value, html.find('"', value) - value);
+}
+
+// A browser window: it keeps the session cookie, and posts with the page name and token of the
+// last page it got, as that page's form would.
+class TBrowser {
+public:
+  explicit TBrowser(int port) : client_("127.0.0.1", port) {
+    client_.set_connection_timeout(2);
+    client_.set_read_timeout(5);
+    client_.set_decompress(false);
+  }
+
+  httplib::Result Get(const std::string &path = "/", const std::string &encoding = "identity") {
+    auto result = client_.Get(path, Headers(encoding));
+    Remember(result);
+    if (result && path == "/") {
+      page = HiddenField(result->body, "page");
+      token = HiddenField(result->body, "token");
+    }
+    return result;
+  }
+  // The page as the browser shows it after a post's redirect.
+  std::string Show() {
+    const auto result = Get();
+    return result ? result->body : std::string();
+  }
+  httplib::Result Post(const TFields &fields) {
+    auto result = client_.Post("/", Headers("identity"), UrlEncoded(fields),
+                               "application/x-www-form-urlencoded");
+    Remember(result);
+    return result;
+  }
+  httplib::Result PostEvent(const std::string &event, TFields values = {}) {
+    values.insert(values.begin(), {{"page", page}, {"token", token}, {"event", event}});
+    return Post(values);
+  }
+
+  std::string cookie; // "iw_session=..."
+  std::string page;
+  std::string token;
+
+private:
+  httplib::Headers Headers(const std::string &encoding) const {
+    httplib::Headers headers{{"Accept-Encoding", encoding}};
+    if (!cookie.empty())
+      headers.emplace("Cookie", cookie);
+    return headers;
+  }
+  void Remember(const httplib::Result &result) {
+    if (result && result->has_header("Set-Cookie")) {
+      const std::string header = result->get_header_value("Set-Cookie");
+      cookie = header.substr(0, header.find(';'));
+    }
+  }
+
+  httplib::Client client_;
+};
+
+class Server : public ::testing::Test {
+protected:
+  Server() {
+    server.Pool.OnCreateDataModule = [] { return std::make_unique<rtl::TObject>(); };
+    server.Pool.Activate();
+    server.OnNewSession = [this](TSession &session) {
+      session.SetData(std::make_unique<THolder>(server.Pool));
+    };
+    server.StartPage = [this] { return std::make_unique<TExamplePage>(probe, server.Pool); };
+    port = server.Start("127.0.0.1", 0);
+  }
+
+  TProbe probe;
+  TManualClock clock;
+  TIWServerController server{TServerSettings(), clock.Clock()};
+  int port = 0;
+};
+
+TEST_F(Server, GivesEachBrowserOneSessionInAStrictHttpOnlyCookie) {
+  TBrowser browser(port);
+  const auto first = browser.Get();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  const std::string setCookie = first->get_header_value("Set-Cookie");
+  const std::string name = "iw_session=";
+  EXPECT_TRUE(setCookie.starts_with(name)) << setCookie;
+  EXPECT_TRUE(setCookie.ends_with("; Path=/; HttpOnly; SameSite=Strict")) << setCookie;
+  EXPECT_EQ(browser.cookie.size(), name.size() + 32) << "128 bits in hex";
+  EXPECT_EQ(browser.cookie.find_first_not_of("0123456789abcdef", name.size()), std::string::npos)
+      << browser.cookie;
+  EXPECT_EQ(browser.page, "fExample");
+
+  const auto again = browser.Get();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->has_header("Set-Cookie")) << "the cookie names a live session";
+
+  TBrowser other(port);
+  other.Get();
+  EXPECT_NE(other.cookie, browser.cookie);
+  EXPECT_NE(other.token, browser.token);
+  EXPECT_EQ(server.Sessions().Count(), 2u);
+}
+
+TEST_F(Server, RunsAnEventThenRedirectsToThePageWithTheTypedTextEscaped) {
+  TBrowser browser(port);
+  browser.Get();
+  const auto posted = browser.PostEvent("btCopy", {{"edText", "<b>x</b>"}});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303);
+  EXPECT_EQ(posted->get_header_value("Location"), "/");
+
+  const std::string html = browser.Show();
+  EXPECT_TRUE(Contains(html, R"(<span id="lbText" class="iw-label" style="">)"
+                             R"(&lt;b&gt;x&lt;/b&gt;</span>)"))
+      << html;
+  EXPECT_TRUE(Contains(html, R"(value="&lt;b&gt;x&lt;/b&gt;")")) << "the edit keeps its text";
+  EXPECT_FALSE(Contains(html, "<b>x</b>"));
+}
+
+TEST_F(Server, MovesTheSessionToAnotherPage) {
+  TBrowser browser(port);
+  browser.Get();
+  browser.PostEvent("lnNext");
+  EXPECT_TRUE(Contains(browser.Show(), "Druhá stránka"));
+  EXPECT_EQ(browser.page, "fSecond");
+}
+
+TEST_F(Server, RefusesPostsThatAreNotForThisSessionsCurrentPage) {
+  TBrowser browser(port);
+  browser.Get();
+  TBrowser other(port);
+  other.Get();
+  const struct {
+    const char *what;
+    TFields fields;
+  } refused[] = {
+      {"another page", {{"page", "fSecond"}, {"token", browser.token}}},
+      {"no token", {{"page", "fExample"}}},
+      {"another session's token", {{"page", "fExample"}, {"token", other.token}}},
+  };
+  for (auto post : refused) {
+    post.fields.insert(post.fields.end(), {{"event", "btCopy"}, {"edText", "changed"}});
+    const auto result = browser.Post(post.fields);
+    ASSERT_TRUE(result) << post.what;
+    EXPECT_EQ(result->status, 303) << post.what;
+    const std::string html = browser.Show();
+    EXPECT_EQ(browser.page, "fExample") << post.what;
+    EXPECT_FALSE(Contains(html, "changed")) << post.what;
+  }
+}
+
+TEST_F(Server, RunsTheRequestsOfOneSessionOneAtATime) {
+  TBrowser window(port);
+  window.Get();
+  TBrowser secondWindow(port);
+  secondWindow.cookie = window.cookie;
+  secondWindow.Get();
+  EXPECT_EQ(secondWindow.token, window.token) << "both windows share the session";
+
+  int first = 0, second = 0;
+  const auto post = [](TBrowser &browser, int &status) {
+    const auto result = browser.PostEvent("btSlow");
+    status = result ? result->status : -1;
+  };
+  std::thread a(post, std::ref(window), std::ref(first));
+  std::thread b(post, std::ref(secondWindow), std::ref(second));
+  a.join();
+  b.join();
+  EXPECT_EQ(first, 303);
+  EXPECT_EQ(second, 303);
+  EXPECT_EQ(probe.runs, 2);
+  EXPECT_FALSE(probe.overlapped);
+}
+
+TEST_F(Server, LendsTheDataModuleToOneSessionUntilThatSessionExpires) {
+  TBrowser first(port), second(port);
+  first.Get();
+  second.Get();
+  EXPECT_EQ(first.PostEvent("btData")->status, 303);
+
+  const auto refused = second.PostEvent("btData");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_TRUE(Contains(refused->body, "There are no available objects in the pool"));
+  second.Get();
+  EXPECT_EQ(second.page, "fExample");
+
+  clock.Advance(1min);
+  second.Get();
+  clock.Advance(1min);
+  // The first browser has been idle for 2 minutes: this request ends its session first.
+  EXPECT_EQ(second.PostEvent("btData")->status, 303);
+  EXPECT_TRUE(Contains(second.Show(), ">data</span>"));
+}
+
+TEST_F(Server, SendsADownloadAsAnAttachmentWithASafeName) {
+  TBrowser browser(port);
+  browser.Get();
+  const std::string body =
+      UrlEncoded({{"page", browser.page}, {"token", browser.token}, {"event", "btDownload"}});
+  const std::string response =
+      RawExchange(port, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                        "Cookie: " +
+                            browser.cookie +
+                            "\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\n"
+                            "Content-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\n")) << response;
+  EXPECT_TRUE(Contains(response, "\r\nContent-Type: application/vnd.ms-excel\r\n")) << response;
+  EXPECT_TRUE(Contains(response, "\r\nContent-Disposition: attachment; "
+                                 "filename=\"Novakova Jirina po_01_2024_.xls\"; filename*=UTF-8''"
+                                 "Nov%C3%A1kov%C3%A1%20Ji%C5%99ina%20po_01_2024_.xls\r\n"))
+      << response;
+  EXPECT_TRUE(response.ends_with("\r\n\r\nPK\x03\x04 sheet")) << response;
+  browser.Get();
+  EXPECT_EQ(browser.page, "fExample");
+}
+
+TEST_F(Server, CompressesPagesForBrowsersThatAcceptGzip) {
+  TBrowser browser(port);
+  const auto plain = browser.Get("/", "identity");
+  const auto packed = browser.Get("/", "gzip");
+  ASSERT_TRUE(plain && packed);
+  EXPECT_FALSE(plain->has_header("Content-Encoding"));
+  EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(Gunzip(packed->body), plain->body);
+}
+
+TEST_F(Server, ShowsAFailedHandlersMessageEscapedAndStaysOnThePage) {
+  TBrowser browser(port);
+  browser.Get();
+  const auto failed = browser.PostEvent("btFail");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 500);
+  EXPECT_TRUE(Contains(failed->body, "Chyba &lt;i&gt;boom&lt;/i&gt;")) << failed->body;
+  EXPECT_FALSE(Contains(failed->body, "<i>"));
+  browser.Get();
+  EXPECT_EQ(browser.page, "fExample") << "the handler's Move is dropped";
+}
+
+TEST_F(Server, ServesItsStaticFilesWithoutASession) {
+  TBrowser browser(port);
+  const std::pair<const char *, const char *> files[] = {
+      {"/static/iw.css", "text/css; charset=utf-8"},
+      {"/static/logo.svg", "image/svg+xml"},
+  };
+  for (const auto &[url, type] : files) {
+    const auto result = browser.Get(url);
+    ASSERT_TRUE(result) << url;
+    EXPECT_EQ(result->status, 200) << url;
+    EXPECT_EQ(result->get_header_value("Content-Type"), type) << url;
+    EXPECT_FALSE(result->body.empty()) << url;
+  }
+  EXPECT_EQ(browser.Get("/favicon.ico")->status, 404);
+  EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
+TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
+  TBrowser browser(port);
+  browser.Get();
+  browser.PostEvent("btData");
+  TIWServerController rival;
+  EXPECT_THROW(rival.Start("127.0.0.1", port), rtl::Exception) << "the port is taken";
+
+  server.Stop();
+  EXPECT_EQ(server.Sessions().Count(), 0u);
+  EXPECT_EQ(server.Port(), 0);
+  EXPECT_NO_THROW(server.Pool.Unlock(server.Pool.Lock())) << "the ended session gave it back";
+  EXPECT_EQ(rival.Start("127.0.0.1", port), port);
+}
+
+} // namespace
+} // namespace iw

@@ -1,0 +1,226 @@
+// Sessions: their life on an injected clock, the hold a request takes on one, and how a post is
+// accepted, refused or undone on a page.
+#include "platform/web/session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/web/controls.h"
+#include "support/manualclock.h"
+
+namespace iw {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The application's object of a session; counts its destruction.
+class TUserData : public rtl::TObject {
+public:
+  explicit TUserData(int &destroyed) : destroyed_(destroyed) {}
+  ~TUserData() override { ++destroyed_; }
+
+private:
+  int &destroyed_;
+};
+
+class TPlainPage : public TIWAppForm {
+public:
+  TPlainPage() : TIWAppForm("fPlain") {}
+};
+
+class SessionLifetime : public ::testing::Test {
+protected:
+  // Opens the session the browser's cookie names, as one request would, and answers its id.
+  std::string Request(std::string_view cookie) {
+    const TSessionLease lease(manager, cookie);
+    return lease.Session().Id();
+  }
+
+  TManualClock clock;
+  int destroyed = 0;
+  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
+                            session.SetData(std::make_unique<TUserData>(destroyed));
+                            session.Move(std::make_unique<TPlainPage>());
+                          }};
+};
+
+TEST_F(SessionLifetime, EndsTwoMinutesAfterItsLastRequestWithItsData) {
+  const std::string id = Request("");
+  clock.Advance(1min + 59s);
+  EXPECT_EQ(Request(id), id) << "a request at 1:59 finds the session alive";
+  clock.Advance(1min + 59s);
+  manager.Sweep();
+  EXPECT_EQ(manager.Count(), 1u) << "and keeps it alive for 2 minutes more";
+  EXPECT_EQ(destroyed, 0);
+
+  clock.Advance(1s);
+  manager.Sweep();
+  EXPECT_EQ(manager.Count(), 0u);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_NE(Request(id), id) << "the old cookie gets a new session";
+}
+
+TEST_F(SessionLifetime, ARequestSweepsExpiredSessionsOfOtherBrowsers) {
+  Request("");
+  clock.Advance(2min);
+  Request("");
+  EXPECT_EQ(manager.Count(), 1u);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(SessionLifetime, ARunningRequestKeepsItsSessionFromTheSweep) {
+  std::string id;
+  {
+    const TSessionLease lease(manager, "");
+    id = lease.Session().Id();
+    clock.Advance(5min);
+    manager.Sweep();
+    EXPECT_EQ(manager.Count(), 1u);
+    EXPECT_EQ(&TSession::Current(), &lease.Session());
+  }
+  manager.Sweep();
+  EXPECT_EQ(manager.Count(), 1u) << "the end of a request counts as its last moment";
+  EXPECT_THROW(TSession::Current(), rtl::Exception) << "no request runs on this thread now";
+}
+
+TEST_F(SessionLifetime, EachNewSessionGetsFreshRandomNames) {
+  const TSessionLease first(manager, "");
+  const TSessionLease second(manager, "not-a-session");
+  EXPECT_TRUE(first.IsNew());
+  EXPECT_TRUE(second.IsNew());
+  for (const TSession *session : {&first.Session(), &second.Session()}) {
+    for (const std::string &secret : {session->Id(), session->Token()}) {
+      EXPECT_EQ(secret.size(), 32u) << "128 bits in hex";
+      EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
+    }
+    EXPECT_NE(session->Id(), session->Token());
+  }
+  EXPECT_NE(first.Session().Id(), second.Session().Id());
+  EXPECT_NE(first.Session().Token(), second.Session().Token());
+}
+
+TEST_F(SessionLifetime, ClearEndsEverySession) {
+  Request("");
+  Request("");
+  manager.Clear();
+  EXPECT_EQ(manager.Count(), 0u);
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST(SessionStart, ASessionThatCannotStartIsNotKept) {
+  TManualClock clock;
+  TSessionManager manager(clock.Clock(), 2min, [](TSession &session) {
+    session.SetData(std::make_unique<rtl::TObject>());
+    throw rtl::Exception("no data module");
+  });
+  EXPECT_THROW(TSessionLease(manager, ""), rtl::Exception);
+  EXPECT_EQ(manager.Count(), 0u);
+
+  TSessionManager withoutPage(clock.Clock(), 2min, [](TSession &) {});
+  EXPECT_THROW(TSessionLease(withoutPage, ""), rtl::Exception);
+  EXPECT_EQ(withoutPage.Count(), 0u);
+}
+
+// A page whose handlers record what they saw.
+class TFormPage : public TIWAppForm {
+public:
+  explicit TFormPage(int &released) : TIWAppForm("fForm"), released_(released) {
+    OnEvent("btSave", [this] { saved = edName.Text; });
+    OnEvent("btNext", [this] {
+      TSession::Current().Move(std::make_unique<TPlainPage>());
+      saved = "still here after Move";
+    });
+    OnEvent("btFail", [] {
+      TSession::Current().Move(std::make_unique<TPlainPage>());
+      TSession::Current().SendDownload({"bytes", "text/plain", "a.txt"});
+      throw rtl::Exception("failed");
+    });
+  }
+  ~TFormPage() override { ++released_; }
+
+  TIWEdit edName{*this, "edName"};
+  TIWButton btSave{*this, "btSave", "Save"};
+  TIWButton btNext{*this, "btNext", "Next"};
+  TIWButton btFail{*this, "btFail", "Fail"};
+  std::string saved;
+
+private:
+  int &released_;
+};
+
+class SessionPost : public ::testing::Test {
+protected:
+  SessionPost() : lease(manager, "") {}
+
+  TFormPage &Page() { return dynamic_cast<TFormPage &>(*lease.Session().ActivePage()); }
+  TFormValues Values(const std::string &event, const std::string &token,
+                     const std::string &page = "fForm") {
+    return {{"page", page}, {"token", token}, {"event", event}, {"edName", "Nová"}};
+  }
+
+  TManualClock clock;
+  int released = 0;
+  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
+                            session.Move(std::make_unique<TFormPage>(released));
+                          }};
+  TSessionLease lease;
+};
+
+TEST_F(SessionPost, WritesTheValuesBeforeTheHandlerRuns) {
+  TSession &session = lease.Session();
+  EXPECT_EQ(session.Post(Values("btSave", session.Token())), TSession::TPostResult::Done);
+  EXPECT_EQ(Page().saved, "Nová");
+  EXPECT_EQ(Page().edName.Text, "Nová");
+}
+
+TEST_F(SessionPost, RefusesAPostWithoutTheTokenOrForAnotherPage) {
+  TSession &session = lease.Session();
+  const std::string token = session.Token();
+  const struct {
+    const char *what;
+    TFormValues values;
+  } refused[] = {
+      {"no token", {{"page", "fForm"}, {"event", "btSave"}, {"edName", "x"}}},
+      {"empty token", Values("btSave", "")},
+      {"another token", Values("btSave", std::string(token.size(), '0'))},
+      {"a token cut short", Values("btSave", token.substr(0, 31))},
+      {"another page", Values("btSave", token, "fPlain")},
+  };
+  for (const auto &post : refused) {
+    EXPECT_EQ(session.Post(post.values), TSession::TPostResult::Refused) << post.what;
+    EXPECT_EQ(Page().saved, "") << post.what;
+    EXPECT_EQ(Page().edName.Text, "") << post.what;
+  }
+}
+
+TEST_F(SessionPost, MovesAfterTheHandlerHasReturned) {
+  TSession &session = lease.Session();
+  TIWAppForm *old = session.ActivePage();
+  session.Post(Values("btNext", session.Token()));
+  EXPECT_EQ(released, 1);
+  EXPECT_NE(session.ActivePage(), old);
+  EXPECT_EQ(session.ActivePage()->Name(), "fPlain");
+}
+
+TEST_F(SessionPost, AFailingHandlerLeavesTheSessionOnItsPage) {
+  TSession &session = lease.Session();
+  TIWAppForm *page = session.ActivePage();
+  EXPECT_THROW(session.Post(Values("btFail", session.Token())), rtl::Exception);
+  EXPECT_EQ(session.ActivePage(), page);
+  EXPECT_EQ(released, 0);
+  EXPECT_FALSE(session.TakeDownload().has_value()) << "the failed handler's download is dropped";
+  EXPECT_EQ(session.Post(Values("btSave", session.Token())), TSession::TPostResult::Done);
+  EXPECT_EQ(session.ActivePage(), page) << "a later post does not carry out the dropped Move";
+}
+
+TEST_F(SessionPost, ShowsAnAlertOnceWithTheNextPage) {
+  TSession &session = lease.Session();
+  session.Alert("Hesla se neshodují <!>");
+  EXPECT_NE(session.Render().find("data-text=\"Hesla se neshodují &lt;!&gt;\""), std::string::npos);
+  EXPECT_EQ(session.Render().find("iw-alert"), std::string::npos);
+}
+
+} // namespace
+} // namespace iw
