@@ -5,24 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "support/datamodule.h"
-#include "support/testdb.h"
+#include "support/schemadb.h"
 
 namespace web {
 namespace {
 
-std::string Schema() {
-  std::ifstream in(RAVK_SCHEMA);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class DataModule : public ::testing::Test {
 protected:
-  DataModule() : database_(Schema()) {
+  DataModule() : database_() {
     for (int user = 1; user <= 3; ++user)
       database_.Exec("insert into SHAD (LGNUM, LGNAME, LGPASS) values (?, ?, ?)",
                      {int64_t{user}, "user" + std::to_string(user), "pass" + std::to_string(user)});
@@ -41,7 +33,7 @@ protected:
     return passwords;
   }
 
-  testsupport::TestDatabase database_;
+  testsupport::SchemaDatabase database_;
 };
 
 TEST_F(DataModule, PasswordsAreStoredAsTyped) {

@@ -3,32 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/db/query.h"
-#include "support/testdb.h"
+#include "support/schemadb.h"
 
 namespace core {
 namespace {
 
-std::string Schema() {
-  std::ifstream in(RAVK_SCHEMA);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class Parameters : public ::testing::Test {
 protected:
-  Parameters() : database_(Schema()), query_(database_.Transaction(), "fTemp") {
+  Parameters() : database_(), query_(database_.Transaction(), "fTemp") {
     query_.SQL = "select * from TINI where section = 'DOCH' ";
   }
   void Row(int pkey, const char *name, memtable::Value value, const char *section = "DOCH") {
     database_.Exec("insert into TINI (PKEY, PRNM, VLPAR, SECTION) values (?, ?, ?, ?)",
                    {int64_t{pkey}, std::string(name), std::move(value), std::string(section)});
   }
-  testsupport::TestDatabase database_;
+  testsupport::SchemaDatabase database_;
   db::TIBQuery query_;
 };
 

@@ -5,13 +5,11 @@
 
 #include "platform/db/query.h"
 #include "support/sqlcatalogue.h"
-#include "support/testdb.h"
 
 namespace {
 
 TEST(SqlCatalogue, EveryTextRunsAgainstTheSchema) {
-  testsupport::TestDatabase database(testsupport::ReadFile(RAVK_SCHEMA));
-  db::RunScript(database.Transaction(), testsupport::ReadFile(RAVK_SAMPLE_ROWS));
+  testsupport::SchemaDatabase database({"sample_rows.sql"});
   const std::vector<testsupport::CatalogueEntry> entries = testsupport::Catalogue(RAVK_SQL_CATALOG);
   ASSERT_GT(entries.size(), 80u);
   for (const testsupport::CatalogueEntry &entry : entries) {

@@ -336,11 +336,12 @@ TEST_F(DemoDatabase, RebuildsTheSameRowsAndReplacesOnlyWhenForced) {
   ASSERT_EQ(RunBuilder(file).code, 0);
   EXPECT_EQ(TBuilt(file).Dump(), expected);
 
-  const std::string bytes = testsupport::ReadFile(file.string());
+  const std::string bytes = testsupport::ReadTextFile(file.string());
   const TRun refused = RunBuilder(file);
   EXPECT_EQ(refused.code, 2);
   EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
-  EXPECT_TRUE(testsupport::ReadFile(file.string()) == bytes) << "the refused run changed the file";
+  EXPECT_TRUE(testsupport::ReadTextFile(file.string()) == bytes)
+      << "the refused run changed the file";
 
   const TRun forced = RunBuilder(file, true);
   ASSERT_EQ(forced.code, 0) << forced.err;

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/db/script.h"
+#include "support/schemadb.h"
 #include "web/DatamoduleUnit.h"
 
 namespace {
@@ -26,10 +26,7 @@ TEST(ServerConnection, DataModuleWorksThroughTheServer) {
     database.Role.clear();
     database.CreateDatabase();
     db::TIBTransaction transaction(database);
-    std::ifstream schema(RAVK_SCHEMA);
-    std::ostringstream text;
-    text << schema.rdbuf();
-    db::RunScript(transaction, text.str());
+    db::RunScript(transaction, testsupport::ReadTextFile(RAVK_SCHEMA));
     db::RunScript(transaction, "insert into SHAD (LGNUM, LGNAME, LGPASS) values (1, 'admin', "
                                "'admin')");
     transaction.Commit();

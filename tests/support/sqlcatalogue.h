@@ -2,19 +2,13 @@
 // the comment line naming the operation that runs it.
 #pragma once
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+#include "support/schemadb.h"
 
-inline std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace testsupport {
 
 struct CatalogueEntry {
   std::string name; // the comment line before the text
@@ -24,7 +18,7 @@ struct CatalogueEntry {
 // The catalogue: a comment line naming the operation, then the text on one line.
 inline std::vector<CatalogueEntry> Catalogue(const std::string &path) {
   std::vector<CatalogueEntry> entries;
-  std::istringstream lines(ReadFile(path));
+  std::istringstream lines(ReadTextFile(path));
   std::string name;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("--"))
