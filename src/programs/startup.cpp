@@ -5,6 +5,7 @@
 
 #include "core/aMsgCentral.h"
 #include "core/joMsgs.h"
+#include "platform/log/log.h"
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/program.h"
 #include "web/DatamoduleUnit.h"
@@ -41,6 +42,7 @@ int RunProgram(const std::function<int()> &body) {
     TModules modules;
     return body();
   } catch (const std::exception &e) {
+    si::LogError(e.what());
     rtl::ShowMessage(e.what());
     return 1;
   }

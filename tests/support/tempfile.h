@@ -5,10 +5,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 namespace testsupport {
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadTextFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class TempFile {
 public:

@@ -2,8 +2,13 @@
 
 #include <iostream>
 
+#include "platform/log/log.h"
+
 namespace rtl {
 
-void ShowMessage(std::string_view text) { std::cerr << text << std::endl; }
+void ShowMessage(std::string_view text) {
+  std::cerr << text << std::endl;
+  si::LogMessage(text);
+}
 
 } // namespace rtl

@@ -1,6 +1,7 @@
 // Messages for whoever runs the server. The programs have no window of their own, so a message that
-// would stop at a box on the server machine goes to the standard error stream of the process, where
-// the service manager or the console keeps it.
+// would stop at a box on the server machine never blocks: it goes to the standard error stream of
+// the process, where the service manager or the console keeps it, and into the diagnostic log when
+// that is on.
 #pragma once
 
 #include <string_view>
