@@ -1,12 +1,13 @@
-// ravk: the standalone attendance web server.
+// ravk: the standalone attendance web server. It serves until it is told to stop (Ctrl+C or
+// SIGTERM) and writes the diagnostic log ravk.log beside its settings.
 #include "platform/log/log.h"
 #include "programs/startup.h"
 
 int main(int argc, char **argv) {
   return programs::RunProgram([&] {
-    const programs::TProgramOptions options = programs::ParseOptions(argc, argv);
+    const web::TServerOptions options = programs::ParseOptions(argc, argv);
     si::Enable(options.SettingsFolder / "ravk.log");
-    const auto dataModule = programs::CreateDataModule(options);
-    return 0;
+    const auto server = web::CreateServerController(options);
+    return programs::Serve(*server);
   });
 }

@@ -3,7 +3,7 @@
 
 int main(int argc, char **argv) {
   return programs::RunProgram([&] {
-    const auto dataModule = programs::CreateDataModule(programs::ParseOptions(argc, argv));
-    return 0;
+    const auto server = web::CreateServerController(programs::ParseOptions(argc, argv));
+    return programs::Serve(*server);
   });
 }

@@ -6,7 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "web/DatamoduleUnit.h"
+#include "platform/web/server.h"
+#include "web/ServerController.h"
 
 namespace programs {
 
@@ -20,19 +21,18 @@ public:
   TModules &operator=(const TModules &) = delete;
 };
 
-// What the command line of either program can say.
-struct TProgramOptions {
-  // Where vk.ini and morvex.ini are: beside the program unless "--settings DIR" says otherwise,
-  // for installs whose program folder is read-only.
-  std::filesystem::path SettingsFolder;
-};
+// What the command line of either program can say:
+//   --settings DIR      where vk.ini and morvex.ini are (beside the program by default), for
+//                       installs whose program folder is read-only;
+//   --port N            the HTTP port, 8888 by default;
+//   --bind ADDRESS      the address to listen on, every interface by default;
+//   --session-timeout S seconds a session lives after its last request, 120 by default.
+// Every other argument is left to the program. A value that is not a number raises rtl::Exception.
+web::TServerOptions ParseOptions(int argc, const char *const *argv);
 
-// Reads the options it knows and leaves every other argument to the program.
-TProgramOptions ParseOptions(int argc, const char *const *argv);
-
-// The data module over the database that vk.ini names. Raises rtl::Exception
-// "Nelze se pripojit k ..." when the database cannot be opened.
-std::unique_ptr<web::Tdmd> CreateDataModule(const TProgramOptions &options);
+// Serves until the process is told to stop (SIGINT or SIGTERM), telling the console the address
+// and the state; returns the exit code.
+int Serve(iw::TIWServerController &server);
 
 // Starts the modules and runs `body`, returning its exit code. A failure of the start-up (a
 // missing or short czech.isl, a database that cannot be opened) or of `body` is shown to the

@@ -1,6 +1,7 @@
 #include "web/DatamoduleUnit.h"
 
 #include "platform/ini/inifile.h"
+#include "platform/rtl/clock.h"
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
 
@@ -11,6 +12,10 @@ namespace {
 // The database user and password of the shared database, as the other programs connect.
 constexpr const char *DefaultDbUser = "SYSDBA";
 constexpr const char *DefaultDbPassword = "vortibelk";
+
+rtl::Exception ConnectionError(const std::string &database, const std::exception &e) {
+  return rtl::Exception(rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()}));
+}
 
 } // namespace
 
@@ -31,9 +36,18 @@ Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
     fdb.Open();
     fTr.StartTransaction();
   } catch (const std::exception &e) {
-    throw rtl::Exception(
-        rtl::Format("Nelze se pripojit k %s [srv:%s] ", {fdb.DatabaseName, e.what()}));
+    throw ConnectionError(fdb.DatabaseName, e);
   }
+}
+
+std::unique_ptr<Tdmd> Tdmd::Start(const std::filesystem::path &folder) {
+  auto module = std::make_unique<Tdmd>(folder);
+  try {
+    module->AfterStart();
+  } catch (const std::exception &e) {
+    throw ConnectionError(module->fdb.DatabaseName, e);
+  }
+  return module;
 }
 
 Tdmd::~Tdmd() {
@@ -73,6 +87,54 @@ bool Tdmd::ZmenHeslo(int ALgNum, const std::string &APassword) {
 } // namespace web
 
 namespace web {
+
+void Tdmd::AfterStart() {
+  fdb.Open();
+  fTr.StartTransaction();
+  CreateDbRelated();
+  fSearchTLD = std::make_unique<engine::TSearchTLD>(fSettingsFolder);
+  ReloadBrany();
+  fFondyDef = std::make_unique<engine::TFondyDef>();
+  NactiFondy();
+  fIniCom = std::make_unique<core::TIniPar>(fSettingsFolder);
+  fTemp.Close();
+}
+
+void Tdmd::CreateDbRelated() {
+  fGroup = std::make_unique<core::TGroup>(1, fTemp);
+
+  fTemp.Select("select * from TINI where section = 'DOCH' ");
+  fDatPar = std::make_unique<core::TPar>(fTemp);
+  fDatPar->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };
+  fDatPar->OnDataSet = [this](rtl::TObject *sender, const std::string &sql,
+                              memtable::TkbmMemTable &table) { DoDataSet(sender, sql, table); };
+  fLogin = std::make_unique<core::TLogin>(rtl::Now);
+  fLogin->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };
+  fShad = std::make_unique<core::TShad>();
+  fShad->setSql([this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); });
+  fShad->OnNewUser = [this](rtl::TObject *sender, const std::string &user) {
+    DoNewUser(sender, user);
+  };
+  ReloadSHAD();
+  loadBazen();
+
+  fCal = std::make_unique<core::TCal>(rtl::Now);
+  fTemp.Select("select * from TINI where section = 'DOCH' ");
+  fIniPar = std::make_unique<core::TPar>(fTemp);
+  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
+  fTemp.Select("select * from FONDYRES");
+  kfondy.LoadFromDataSet(fTemp, withProperties);
+  fTemp.Select("select * from TLD");
+  kTid.LoadFromDataSet(fTemp, withProperties);
+  fTemp.Select("select * from SHAD");
+  kShad.LoadFromDataSet(fTemp, withProperties);
+  // The evaluation reads only the users' names: the passwords stay with the login check.
+  if (memtable::TField *password = kShad.FindField("LGPASS"))
+    for (kShad.First(); !kShad.Eof(); kShad.Next())
+      password->Clear();
+  kShad.First();
+  fGroup->setLgNum(1);
+}
 
 void Tdmd::loadBazen() {
   fTemp.Select(

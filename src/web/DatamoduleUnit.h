@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/InitUnit2.h"
+#include "core/aCalTime.h"
 #include "core/aGroup.h"
+#include "core/aIniFile.h"
 #include "core/aLogin.h"
 #include "core/aShad.h"
 #include "engine/aTLD.h"
@@ -24,6 +27,9 @@ public:
   // Reads vk.ini in `folder` and opens the database. Any failure raises rtl::Exception
   // "Nelze se pripojit k <database> [srv:<reason>] ".
   explicit Tdmd(const std::filesystem::path &folder);
+  // The module as the server starts it: created, then AfterStart. Any failure raises the same
+  // "Nelze se pripojit k ..." message.
+  static std::unique_ptr<Tdmd> Start(const std::filesystem::path &folder);
 
   // Where vk.ini and morvex.ini are.
   const std::filesystem::path &SettingsFolder() const { return fSettingsFolder; }
@@ -41,6 +47,12 @@ public:
   bool eq(const std::string &sql, const std::vector<memtable::Value> &params = {});
   // Writes a user's new password; the password is a bound value, never part of the text.
   bool ZmenHeslo(int ALgNum, const std::string &APassword);
+
+  // Creates and wires the model and engine objects and loads their tables, in the order they
+  // depend on each other. Database errors reach the caller.
+  void AfterStart();
+  // The first stage of AfterStart: the group model, the parameters, the users and the loads.
+  void CreateDbRelated();
 
   // Loads the person pool and attaches the group model's persons table to it, with its indexes.
   void loadBazen();
@@ -72,8 +84,13 @@ public:
   memtable::TkbmMemTable kTid{"kTid"};
   memtable::TkbmMemTable kSondy{"kSondy"};
   memtable::TkbmMemTable kfondy{"kfondy"};
+  memtable::TkbmMemTable kShad{"kShad"};
 
   std::unique_ptr<core::TGroup> fGroup;
+  std::unique_ptr<core::TPar> fDatPar;
+  std::unique_ptr<core::TPar> fIniPar;
+  std::unique_ptr<core::TCal> fCal;
+  std::unique_ptr<core::TIniPar> fIniCom;
   std::unique_ptr<core::TLogin> fLogin;
   std::unique_ptr<core::TShad> fShad;
   std::unique_ptr<engine::TSearchTLD> fSearchTLD;

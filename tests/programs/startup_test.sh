@@ -2,10 +2,13 @@
 # Each program reads czech.isl beside itself at start, then opens the database that vk.ini beside
 # it names. A missing or short czech.isl, or a database that cannot be opened, must end the program
 # before anything else runs, with a message and a non-zero exit code.
-# Usage: startup_test.sh ISL PROGRAM...
+# With a database that holds the system's tables the program serves until SIGTERM ends it.
+# Usage: startup_test.sh ISL DEMODB SCHEMA PROGRAM...
 set -u
 isl=$1
-shift
+demodb=$2
+schema=$3
+shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -22,6 +25,27 @@ expect() { # expect NAME PROGRAM CODE TEXT [ARGUMENTS...]
 
 printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'masterkey';\n" "$work/empty.fdb" |
   isql-fb -q >/dev/null || { echo "FAIL: cannot create a test database"; exit 1; }
+"$demodb" --schema "$schema" --today 2025-03-12 "$work/demo.fdb" >/dev/null ||
+  { echo "FAIL: cannot build the demo database"; exit 1; }
+
+serves() { # serves NAME PROGRAM ARGUMENTS...: starts, waits for its address, stops it with SIGTERM
+  local name=$1 program=$2 out=$work/serve.out code
+  shift 2
+  "$program" "$@" --port 0 --bind 127.0.0.1 >"$out" 2>&1 </dev/null &
+  local pid=$!
+  for _ in $(seq 100); do
+    grep -q "serving on http://127.0.0.1:" "$out" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"
+  code=$?
+  if [ "$code" -ne 0 ] || ! grep -q "serving on http://127.0.0.1:" "$out"; then
+    echo "FAIL $name: exit $code, output: $(cat "$out")"
+    failures=$((failures + 1))
+  fi
+}
 
 for program in "$@"; do
   name=$(basename "$program")
@@ -37,11 +61,10 @@ for program in "$@"; do
   printf '[INWEB]\nDBPATH=%s\n' "$work/missing.fdb" >"$dir/vk.ini"
   expect "$name with a missing database" "$dir/$name" 1 "Nelze se pripojit k $work/missing.fdb [srv:"
   printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$work/empty.fdb" >"$dir/vk.ini"
-  expect "$name with its database" "$dir/$name" 0 ""
+  expect "$name with a database without tables" "$dir/$name" 1 "Nelze se pripojit k $work/empty.fdb [srv:"
   mkdir -p "$dir/settings"
-  mv "$dir/vk.ini" "$dir/settings/"
-  expect "$name with its settings elsewhere" "$dir/$name" 1 'Nelze se pripojit k 127.0.0.1:c:'
-  expect "$name told where its settings are" "$dir/$name" 0 "" --settings "$dir/settings"
+  printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$work/demo.fdb" >"$dir/settings/vk.ini"
+  serves "$name told where its settings are" "$dir/$name" --settings "$dir/settings"
 done
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"

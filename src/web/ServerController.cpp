@@ -1,0 +1,33 @@
+#include "web/ServerController.h"
+
+#include "platform/web/session.h"
+#include "web/uLogin.h"
+
+namespace web {
+
+std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOptions &options) {
+  iw::TServerSettings settings;
+  settings.BindAddress = options.BindAddress;
+  settings.Port = options.Port;
+  settings.SessionTimeout = options.SessionTimeout;
+  auto server = std::make_unique<iw::TIWServerController>(settings);
+  const std::filesystem::path folder = options.SettingsFolder;
+  server->Pool.OnCreateDataModule = [folder]() -> std::unique_ptr<rtl::TObject> {
+    return Tdmd::Start(folder);
+  };
+  iw::TDataModulePool &pool = server->Pool;
+  server->OnNewSession = [&pool](iw::TSession &session) {
+    session.SetData(std::make_unique<TIWUserSession>(pool));
+  };
+  server->StartPage = [] { return std::make_unique<TfLogin>(); };
+  server->Pool.Activate();
+  return server;
+}
+
+TIWUserSession &UserSession() {
+  return dynamic_cast<TIWUserSession &>(*iw::TSession::Current().Data());
+}
+
+Tdmd &Dmd() { return UserSession().DataMain(); }
+
+} // namespace web

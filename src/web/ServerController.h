@@ -1,0 +1,32 @@
+// The server of the web application: its fixed settings, the pool with the one data module, which
+// is created (and the database opened) before the server listens, and the session object that
+// every new browser session gets. Every session starts on the login page.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/web/server.h"
+#include "web/UserSessionUnit.h"
+
+namespace web {
+
+struct TServerOptions {
+  std::filesystem::path SettingsFolder; // where vk.ini and morvex.ini are
+  std::string BindAddress = "0.0.0.0";
+  int Port = 8888;
+  std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
+};
+
+// Creates the server and its data module. Raises rtl::Exception "Nelze se pripojit k ..." when the
+// data module cannot start.
+std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOptions &options);
+
+// The session object of the request being served.
+TIWUserSession &UserSession();
+// The data module of the request's session, taken from the pool on first use.
+Tdmd &Dmd();
+
+} // namespace web

@@ -1,0 +1,45 @@
+// The object each browser session holds: the data module, once the session first needs data, and
+// what the pages remember between requests. Ending the session gives the module back to the pool.
+#pragma once
+
+#include <string>
+
+#include "platform/rtl/object.h"
+#include "platform/web/pool.h"
+#include "web/DatamoduleUnit.h"
+
+namespace web {
+
+class TIWUserSession : public rtl::TObject {
+public:
+  explicit TIWUserSession(iw::TDataModulePool &pool) : pool_(pool) {}
+  ~TIWUserSession() override { ReleaseModule(); }
+  TIWUserSession(const TIWUserSession &) = delete;
+  TIWUserSession &operator=(const TIWUserSession &) = delete;
+
+  // The data module; the first call takes it from the pool and the session keeps it. Raises the
+  // pool's error when another session holds it.
+  Tdmd &DataMain();
+  void ReleaseModule();
+
+  // The person selected in the held module's group model.
+  int Gid();
+  void SetGid(int Value);
+  const std::string &Gids() const { return fGids; }
+  void SetGids(std::string Value) { fGids = std::move(Value); }
+  void SetPsid(int Value);
+
+  bool f_jen_prichod_odchod = false;
+  bool f_jen_vysledky = false;
+
+  // Whether a user has logged in and not logged out since. Every page but the login page needs it.
+  bool LoggedIn = false;
+
+private:
+  iw::TDataModulePool &pool_;
+  Tdmd *fDmd = nullptr;
+  int fGid = 0;
+  std::string fGids;
+};
+
+} // namespace web

@@ -1,0 +1,22 @@
+#include "web/Welcome.h"
+
+#include "web/ServerController.h"
+
+namespace web {
+
+TfWelcome::TfWelcome()
+    : iw::TIWAppForm("fWelcome"), iwLeft1(*this),
+      IWLabel1(*this, "IWLabel1", "Zvolte v možnostech vlevo"),
+      lCap(*this, "lCap", "Je přihlášen uživatel:"), cLname(*this, "cLname", "xxxxx") {
+  Title = "Docházka";
+  IWLabel1.Font.Color = "gray";
+  IWLabel1.Font.Size = 18;
+  cLname.Caption = Dmd().fLogin->Name();
+}
+
+std::string TfWelcome::RenderBody() const {
+  return RenderControls(R"(<div class="iw-titlebar">{{{IWLabel1}}}</div>
+<div class="iw-row">{{{lCap}}} {{{cLname}}}</div>)");
+}
+
+} // namespace web

@@ -1,0 +1,27 @@
+// The login page, where every session starts.
+#pragma once
+
+#include "platform/web/controls.h"
+#include "platform/web/form.h"
+
+namespace web {
+
+class TfLogin : public iw::TIWAppForm {
+public:
+  TfLogin();
+  std::string RenderBody() const override;
+
+  iw::TIWImage IWImage1;
+  iw::TIWLabel iwLog;
+  iw::TIWLabel IWLabelLogin;
+  iw::TIWEdit iwLogin;
+  iw::TIWLabel IWLabelPassword;
+  iw::TIWEdit iwPassword;
+  iw::TIWButton iwButLog;
+
+  // Checks the name and password. A user whose password is his name goes on to change it, any
+  // other to the welcome page; a failure stays here with "Spatne zadany login/password".
+  void DoLogin();
+};
+
+} // namespace web

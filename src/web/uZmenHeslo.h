@@ -1,0 +1,25 @@
+// The password page: the new password twice; equal entries are written and the login follows.
+#pragma once
+
+#include "platform/web/controls.h"
+#include "platform/web/form.h"
+
+namespace web {
+
+class TfiwZmenaHesla : public iw::TIWAppForm {
+public:
+  TfiwZmenaHesla();
+  std::string RenderBody() const override;
+
+  iw::TIWLabel lblSignIn;
+  iw::TIWLabel lbpassword;
+  iw::TIWEdit edPassword;
+  iw::TIWLabel lbpassword2;
+  iw::TIWEdit edPassword2;
+  iw::TIWButton iwLogin;
+  iw::TIWLabel lAuth;
+
+  void iwLoginClick();
+};
+
+} // namespace web
