@@ -187,46 +187,47 @@ bool ReadDate(std::string_view text, size_t &i, TDateTime &value, char separator
 
 } // namespace
 
-bool TryStrToTime(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
+namespace {
+
+// Reads the whole text with `read`, blanks around it allowed; value is set only on success.
+template <class Read> bool ReadWhole(std::string_view text, TDateTime &value, Read read) {
   size_t i = 0;
   SkipBlanks(text, i);
-  TDateTime time = 0;
-  if (!ReadTime(text, i, time, settings.TimeSeparator))
+  TDateTime parsed = 0;
+  if (!read(i, parsed))
     return false;
   SkipBlanks(text, i);
   if (i != text.size())
     return false;
-  value = time;
+  value = parsed;
   return true;
+}
+
+} // namespace
+
+bool TryStrToTime(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
+  return ReadWhole(text, value, [&](size_t &i, TDateTime &time) {
+    return ReadTime(text, i, time, settings.TimeSeparator);
+  });
 }
 
 bool TryStrToDate(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
-  size_t i = 0;
-  SkipBlanks(text, i);
-  TDateTime date = 0;
-  if (!ReadDate(text, i, date, settings.DateSeparator))
-    return false;
-  SkipBlanks(text, i);
-  if (i != text.size())
-    return false;
-  value = date;
-  return true;
+  return ReadWhole(text, value, [&](size_t &i, TDateTime &date) {
+    return ReadDate(text, i, date, settings.DateSeparator);
+  });
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime &value, const TFormatSettings &settings) {
-  size_t i = 0;
-  SkipBlanks(text, i);
-  TDateTime date = 0, time = 0;
-  if (!ReadDate(text, i, date, settings.DateSeparator))
-    return false;
-  SkipBlanks(text, i);
-  if (i < text.size() && !ReadTime(text, i, time, settings.TimeSeparator))
-    return false;
-  SkipBlanks(text, i);
-  if (i != text.size())
-    return false;
-  value = date >= 0 ? date + time : date - time;
-  return true;
+  return ReadWhole(text, value, [&](size_t &i, TDateTime &dateTime) {
+    TDateTime date = 0, time = 0;
+    if (!ReadDate(text, i, date, settings.DateSeparator))
+      return false;
+    SkipBlanks(text, i);
+    if (i < text.size() && !ReadTime(text, i, time, settings.TimeSeparator))
+      return false;
+    dateTime = date >= 0 ? date + time : date - time;
+    return true;
+  });
 }
 
 std::string DateTimeToStr(TDateTime value, const TFormatSettings &settings) {
