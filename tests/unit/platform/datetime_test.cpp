@@ -117,3 +117,42 @@ TEST(FormatDateTime, DateTimeToStrLeavesOutMidnight) {
 
 } // namespace
 } // namespace rtl
+
+namespace rtl {
+namespace {
+
+TEST(StrToDateTime, RegionalTexts) {
+  const double jan31 = EncodeDate(2017, 1, 31);
+  const struct {
+    const char *text;
+    bool (*read)(std::string_view, TDateTime &, const TFormatSettings &);
+    bool ok;
+    double value;
+  } cases[] = {
+      {"31.1.2017", TryStrToDate, true, jan31},
+      {" 31.01.17 ", TryStrToDate, true, jan31},
+      {"1.1.49", TryStrToDate, true, EncodeDate(2049, 1, 1)},
+      {"1.1.50", TryStrToDate, true, EncodeDate(1950, 1, 1)},
+      {"31.4.2017", TryStrToDate, false, 0},
+      {"31.1.", TryStrToDate, false, 0},
+      {"7:05", TryStrToTime, true, EncodeTime(7, 5, 0, 0)},
+      {"07:05:09.030", TryStrToTime, true, EncodeTime(7, 5, 9, 30)},
+      {"24:00", TryStrToTime, true, 1},
+      {"24:01", TryStrToTime, false, 0},
+      {"7:5x", TryStrToTime, false, 0},
+      {"", TryStrToTime, false, 0},
+      {"31.1.2017 7:30", TryStrToDateTime, true, jan31 + EncodeTime(7, 30, 0, 0)},
+      {"31.1.2017", TryStrToDateTime, true, jan31},
+      {"31.1.2017 x", TryStrToDateTime, false, 0},
+  };
+  for (const auto &c : cases) {
+    TDateTime value = -1;
+    EXPECT_EQ(c.read(c.text, value, FormatSettings()), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(value, c.value, 1e-9) << c.text;
+    }
+  }
+}
+
+} // namespace
+} // namespace rtl
