@@ -47,24 +47,50 @@ web::TServerOptions ParseOptions(int argc, const char *const *argv) {
   return options;
 }
 
-int Serve(iw::TIWServerController &server) {
-  // The signals are taken by this thread alone, so the server's threads never see them.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+} // namespace
+
+void BlockStopSignals() {
+  const sigset_t signals = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void WaitForStopSignal() {
+  const sigset_t signals = StopSignals();
+  int signal = 0;
+  sigwait(&signals, &signal);
+}
+
+void StartServing(iw::TIWServerController &server, std::string_view note) {
   const iw::TServerSettings &settings = server.Settings();
   const int port = server.Start(settings.BindAddress, settings.Port);
   std::cout << settings.DisplayName << ": serving on http://"
             << (settings.BindAddress == "0.0.0.0" ? "localhost" : settings.BindAddress) << ":"
-            << port << "/ (Ctrl+C stops)" << std::endl;
+            << port << "/" << note << std::endl;
   si::LogMessage(rtl::Format("Server started on port %d", {port}));
-  int signal = 0;
-  sigwait(&stop, &signal);
-  std::cout << settings.DisplayName << ": stopping" << std::endl;
+}
+
+void StopServing(iw::TIWServerController &server) {
+  std::cout << server.Settings().DisplayName << ": stopping" << std::endl;
   server.Stop();
   si::LogMessage("Server stopped");
+}
+
+int Serve(iw::TIWServerController &server) {
+  // The signals are taken by this thread alone, so the server's threads never see them.
+  BlockStopSignals();
+  StartServing(server, " (Ctrl+C stops)");
+  WaitForStopSignal();
+  StopServing(server);
   return 0;
 }
 

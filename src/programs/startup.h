@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/web/server.h"
 #include "web/ServerController.h"
@@ -33,6 +34,17 @@ web::TServerOptions ParseOptions(int argc, const char *const *argv);
 // Serves until the process is told to stop (SIGINT or SIGTERM), telling the console the address
 // and the state; returns the exit code.
 int Serve(iw::TIWServerController &server);
+
+// The parts of Serve for a program that waits for the stop in its own way.
+// BlockStopSignals keeps SIGINT and SIGTERM from the calling thread and from every thread it
+// starts afterwards (the server's too), so that they stay pending until WaitForStopSignal takes
+// one.
+void BlockStopSignals();
+void WaitForStopSignal();
+// Starts the server on its settings' address and port and tells the console, with `note` after
+// the address, and the log; raises what the server's Start raises.
+void StartServing(iw::TIWServerController &server, std::string_view note);
+void StopServing(iw::TIWServerController &server);
 
 // Starts the modules and runs `body`, returning its exit code. A failure of the start-up (a
 // missing or short czech.isl, a database that cannot be opened) or of `body` is shown to the

@@ -1,0 +1,63 @@
+# shellcheck shell=bash
+# Shared by the program tests, which source it: a temporary folder removed at exit, the count of
+# failures, a demo database and the checks of what a program answers. Every wait is bounded.
+# Usage: . common.sh ISL DEMODB SCHEMA; the remaining arguments stay in "$@" of the caller.
+isl=$1
+demodb=$2
+schema=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+"$demodb" --schema "$schema" --today 2025-03-12 "$work/demo.fdb" >/dev/null ||
+  { echo "FAIL: cannot build the demo database"; exit 1; }
+
+# settings FOLDER DATABASE: a vk.ini in FOLDER that opens DATABASE through the embedded engine.
+settings() {
+  mkdir -p "$1"
+  printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$2" >"$1/vk.ini"
+}
+
+# expect NAME PROGRAM CODE TEXT [ARGUMENTS...]: the program ends with CODE and TEXT in its output,
+# which is left in $output for further checks.
+expect() {
+  local code
+  output=$("$2" "${@:5}" 2>&1 </dev/null)
+  code=$?
+  if [ "$code" -ne "$3" ] || [[ "$output" != *"$4"* ]]; then
+    fail "$1: exit $code, output: $output"
+  fi
+}
+
+# serves NAME LIMIT PROGRAM ARGUMENTS...: starts the program on a free port of 127.0.0.1, waits
+# for it to tell its address, stops it with SIGTERM and expects exit code 0 within LIMIT seconds.
+serves() {
+  local name=$1 limit=$2 program=$3 out=$work/serve.out code
+  shift 3
+  "$program" "$@" --port 0 --bind 127.0.0.1 >"$out" 2>&1 </dev/null &
+  local pid=$!
+  for _ in $(seq 100); do
+    grep -q "serving on http://127.0.0.1:" "$out" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    fail "$name: still running $limit s after SIGTERM"
+  fi
+  wait "$pid"
+  code=$?
+  if [ "$code" -ne 0 ] || ! grep -q "serving on http://127.0.0.1:" "$out"; then
+    fail "$name: exit $code, output: $(cat "$out")"
+  fi
+}
