@@ -105,6 +105,8 @@ select PERSON.* from NPP150 inner join PERSON on NPP150.GID=PERSON.GID order by 
 select * from FINSAL
 -- TGround.LoadAll: loads every rounding row with its probe and terminal names
 select ground.*,tsondy.sos, tld."Tlds" from ground inner join TSONDY on TSONDY.SO=GROUND.so and tsondy.tid=ground.tid inner join tld on tld.tid=ground.tid
+-- TGround.LoadAll: loads the groups' own rounding steps for punches without a rounding row
+select ID,DPR,DOD,DDEN from GROUPS
 -- TGround.SetPsid: loads the rounding rows of group 10 (nothing calls it)
 select ground.*,tsondy.sos, tld."Tlds" from ground inner join TSONDY on TSONDY.SO=GROUND.so and tsondy.tid=ground.tid inner join tld on tld.tid=ground.tid where ground.psid=10
 -- TTestPritomnosti.SelectDay2: loads the punches of the last 18 days of the shown persons
