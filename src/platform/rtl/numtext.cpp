@@ -234,4 +234,29 @@ int StrToInt(std::string_view text) {
   return value;
 }
 
+bool TryStrToBool(std::string_view text, bool &value) {
+  long double number = 0;
+  if (TryStrToFloat(text, number)) {
+    value = number != 0;
+    return true;
+  }
+  auto same = [text](std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  if (same("true") || same("false")) {
+    value = same("true");
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(std::string_view text) {
+  bool value = false;
+  if (!TryStrToBool(text, value))
+    throw EConvertError(Format("'%s' is not a valid boolean value", {text}));
+  return value;
+}
+
 } // namespace rtl

@@ -38,4 +38,9 @@ std::string IntToStr(int64_t value);
 bool TryStrToInt(std::string_view text, int &value);
 int StrToInt(std::string_view text);
 
+// Reads a switch: a number is true unless it is 0, and "true" or "false" count in any letter case.
+// StrToBool raises EConvertError "'%s' is not a valid boolean value".
+bool TryStrToBool(std::string_view text, bool &value);
+bool StrToBool(std::string_view text);
+
 } // namespace rtl

@@ -116,5 +116,30 @@ TEST(StrToInt, DecimalAndHex) {
   }
 }
 
+TEST(StrToBool, NumbersAndWords) {
+  const struct {
+    const char *text;
+    bool ok;
+    bool value;
+  } cases[] = {
+      {"0", true, false},    {"1", true, true},    {"-2", true, true},
+      {"0,0", true, false},  {"TRUE", true, true}, {"false", true, false},
+      {"ano", false, false}, {"", false, false},   {"tru", false, false},
+  };
+  for (const auto &c : cases) {
+    bool value = !c.value;
+    EXPECT_EQ(TryStrToBool(c.text, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+  try {
+    StrToBool("ano");
+    FAIL();
+  } catch (const EConvertError &e) {
+    EXPECT_STREQ(e.what(), "'ano' is not a valid boolean value");
+  }
+}
+
 } // namespace
 } // namespace rtl
