@@ -8,28 +8,17 @@
 #include <string>
 
 #include "core/DbCallbacks.h"
+#include "core/cGroupTypes.h"
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/object.h"
 
 namespace engine {
 
-// The rounding steps of one group at one terminal and probe. The three step codes index the
-// evaluation context's table of step minutes (code 0: no step). The record belongs with the group
-// types, but those live in the core, which must not depend on the engine; the engine alone fills
-// and reads it, so it is declared here.
-struct RGroundRec {
-  int32_t pkey = 0; // the GROUND row; -1 when no row applies to the punch
-  int32_t tid = 0;  // terminal
-  int32_t so = 0;   // probe of the terminal
-  int32_t sp = 0;   // user who entered the punch by hand, 0 for a terminal punch; not in GROUND
-  int32_t psid = 0; // group
-  int32_t dpr = 0;  // arrival step code
-  int32_t dod = 0;  // departure step code
-  int32_t den = 0;  // day-total step code (column DDEN)
-};
+// The rounding record of a punch, shared with the evaluation context.
+using core::RGroundRec;
 
-// Fills the step codes of a record that carries the group, terminal and probe of a punch.
-using TOnDynZao = std::function<void(rtl::TObject *Sender, RGroundRec &AOneRec)>;
+// Fills the step codes of a record that carries the group, terminal and probe of a punch; the
+// evaluation context declares it (global.h) and TGround::DoDynZao has its shape.
 // Executes one complete statement; a database error reaches the caller as an exception.
 using TOnSql = core::TNotifySql;
 
