@@ -50,6 +50,7 @@ void TfLogin::DoLogin() {
   Tdmd &module = Dmd();
   if (!module.fLogin->CheckPassword(name, password)) {
     iwLog.Caption = "Spatne zadany login/password";
+    iwPassword.Text.clear(); // a typed password is never sent back in the page
     return;
   }
   iwLog.Caption = "login OK";

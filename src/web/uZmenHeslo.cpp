@@ -34,6 +34,8 @@ void TfiwZmenaHesla::iwLoginClick() {
   if (edPassword.Text != edPassword2.Text) {
     lAuth.Caption = "Hesla se neshodují, opakujte zadání znovu";
     lAuth.Visible = true;
+    edPassword.Text.clear(); // typed passwords are never sent back in the page
+    edPassword2.Text.clear();
     return;
   }
   if (module.ZmenHeslo(user, edPassword.Text)) {

@@ -1,0 +1,306 @@
+// The web application over HTTP, in process, against the users of the model fixture: who gets in
+// and where, posts that are not the session's own, cookies that name no session of the sender,
+// hostile login texts, and a form too large to take.
+#include "web/ServerController.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cctype>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/query.h"
+#include "support/schemadb.h"
+
+namespace web {
+namespace {
+
+using TFields = std::vector<std::pair<std::string, std::string>>;
+
+bool Contains(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string UrlEncoded(const TFields &fields) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string body;
+  for (const auto &[name, value] : fields) {
+    body += (body.empty() ? "" : "&") + name + "=";
+    for (const char c : value) {
+      const auto u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+        body += c;
+      } else {
+        body += '%';
+        body += hex[u >> 4];
+        body += hex[u & 0xF];
+      }
+    }
+  }
+  return body;
+}
+
+// The value of a hidden field of the page's form, or "".
+std::string HiddenField(const std::string &html, const std::string &name) {
+  const std::string start = "name=\"" + name + "\" value=\"";
+  const size_t begin = html.find(start);
+  if (begin == std::string::npos)
+    return {};
+  const size_t value = begin + start.size();
+  return html.substr(value, html.find('"', value) - value);
+}
+
+// The text of a label on the page, or "" when the page has none of that name.
+std::string Label(const std::string &html, const std::string &id) {
+  const size_t begin = html.find("<span id=\"" + id + "\"");
+  if (begin == std::string::npos)
+    return {};
+  const size_t text = html.find('>', begin) + 1;
+  return html.substr(text, html.find("</span>", text) - text);
+}
+
+// A browser window: it keeps the session cookie it was given, and posts with the page name and
+// token of the last page it got, as that page's form would.
+class TBrowser {
+public:
+  explicit TBrowser(int port) : client_("127.0.0.1", port) {
+    client_.set_connection_timeout(2);
+    client_.set_read_timeout(10);
+    client_.set_write_timeout(10);
+  }
+
+  // GET /: remembers the page's name and token and returns the page.
+  std::string Show() {
+    const auto result = client_.Get("/", Headers());
+    Remember(result);
+    if (!result)
+      return {};
+    page = HiddenField(result->body, "page");
+    token = HiddenField(result->body, "token");
+    return result->body;
+  }
+  httplib::Result Post(const TFields &fields) {
+    auto result =
+        client_.Post("/", Headers(), UrlEncoded(fields), "application/x-www-form-urlencoded");
+    Remember(result);
+    return result;
+  }
+  httplib::Result PostEvent(const std::string &event, TFields values = {}) {
+    values.insert(values.begin(), {{"page", page}, {"token", token}, {"event", event}});
+    return Post(values);
+  }
+  // Types the name and password on the login page and presses the button; returns the next page.
+  std::string LogIn(const std::string &name, const std::string &password) {
+    Show();
+    PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
+    return Show();
+  }
+
+  std::string cookie; // "iw_session=...", as the server set it
+  std::string page;
+  std::string token;
+
+private:
+  httplib::Headers Headers() const {
+    httplib::Headers headers;
+    if (!cookie.empty())
+      headers.emplace("Cookie", cookie);
+    return headers;
+  }
+  void Remember(const httplib::Result &result) {
+    if (result && result->has_header("Set-Cookie")) {
+      const std::string header = result->get_header_value("Set-Cookie");
+      cookie = header.substr(0, header.find(';'));
+    }
+  }
+
+  httplib::Client client_;
+};
+
+class WebHttp : public ::testing::Test {
+protected:
+  WebHttp() : database_({"model_rows.sql"}) {
+    database_.Transaction().Commit();
+    std::ofstream(database_.Folder() / "vk.ini")
+        << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
+        << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
+    TServerOptions options;
+    options.SettingsFolder = database_.Folder();
+    options.BindAddress = "127.0.0.1";
+    options.Port = 0;
+    server_ = CreateServerController(options);
+    port_ = server_->Start("127.0.0.1", 0);
+  }
+  ~WebHttp() override { server_.reset(); }
+
+  // Every row of the users table, as text, as the database holds it now.
+  std::string Users() {
+    db::TIBQuery users(database_.Transaction());
+    users.Select("select * from SHAD order by LGNUM");
+    std::string rows;
+    for (users.First(); !users.Eof(); users.Next()) {
+      for (int i = 0; i < users.FieldCount(); ++i)
+        rows += users.Fields(i).FieldName() + "=" +
+                (users.Fields(i).IsNull() ? "null" : users.Fields(i).AsString()) + ";";
+      rows += "\n";
+    }
+    database_.Transaction().Commit();
+    return rows;
+  }
+
+  testsupport::SchemaDatabase database_;
+  std::unique_ptr<iw::TIWServerController> server_;
+  int port_ = 0;
+};
+
+TEST_F(WebHttp, LoginLeadsByTheUsersPasswordAndValidity) {
+  const struct {
+    const char *name, *password, *page, *user;
+  } cases[] = {
+      {"vedouci", "tajne", "fWelcome", "vedouci"},
+      {"admin", "admin", "fiwZmenaHesla", ""}, // a password equal to the name must be changed
+      {"brigadnik", "leto", "fLogin", ""},     // valid in the summer of 2017 only
+      {"vedouci", "Tajne", "fLogin", ""},
+  };
+  for (const auto &c : cases) {
+    // One browser after another: the one data module goes with each browser's session.
+    server_->Sessions().Clear();
+    TBrowser browser(port_);
+    const std::string html = browser.LogIn(c.name, c.password);
+    EXPECT_EQ(browser.page, c.page) << c.name << "/" << c.password;
+    EXPECT_EQ(Label(html, "cLname"), c.user) << c.name << "/" << c.password;
+    if (std::string(c.page) == "fWelcome") {
+      EXPECT_TRUE(Contains(html, "Je přihlášen uživatel:")) << html;
+    }
+    if (std::string(c.page) == "fLogin") {
+      EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password");
+    }
+  }
+}
+
+TEST_F(WebHttp, RefusesEventsForAnyPageButTheCurrentOne) {
+  const std::string users = Users();
+  TBrowser browser(port_);
+  ASSERT_EQ(Label(browser.LogIn("vedouci", "tajne"), "cLname"), "vedouci");
+  const struct {
+    const char *what;
+    TFields fields;
+  } stale[] = {
+      {"the login page's button",
+       {{"page", "fLogin"}, {"event", "iwButLog"}, {"iwLogin", "admin"}, {"iwPassword", "x"}}},
+      {"the password page's button",
+       {{"page", "fiwZmenaHesla"},
+        {"event", "iwLogin"},
+        {"edPassword", "nove"},
+        {"edPassword2", "nove"}}},
+      {"an unknown page", {{"page", "fNeni"}, {"event", "Autorizace"}}},
+      {"no page", {{"event", "Autorizace"}}},
+  };
+  for (auto post : stale) {
+    post.fields.emplace_back("token", browser.token);
+    const auto result = browser.Post(post.fields);
+    ASSERT_TRUE(result) << post.what;
+    EXPECT_EQ(result->status, 303) << post.what;
+    const std::string html = browser.Show();
+    EXPECT_EQ(browser.page, "fWelcome") << post.what;
+    EXPECT_EQ(Label(html, "cLname"), "vedouci") << post.what;
+  }
+  EXPECT_EQ(Users(), users) << "no password was written";
+
+  browser.PostEvent("Autorizace");
+  browser.Show();
+  EXPECT_EQ(browser.page, "fLogin") << "the same session's own event still runs";
+}
+
+TEST_F(WebHttp, ACookieThatNamesNoSessionGetsAFreshOneOnTheLoginPage) {
+  TBrowser owner(port_);
+  owner.LogIn("vedouci", "tajne");
+  ASSERT_EQ(owner.page, "fWelcome");
+  const std::string id = owner.cookie.substr(owner.cookie.find('=') + 1);
+  std::string upper = id;
+  for (char &c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  const struct {
+    const char *what;
+    std::string cookie;
+  } cases[] = {
+      {"no cookie", ""},
+      {"an empty session", "iw_session="},
+      {"a made-up session", "iw_session=0123456789abcdef0123456789abcdef"},
+      {"the id in capitals", "iw_session=" + upper},
+      {"the id and more", "iw_session=" + id + "0"},
+      {"the id under another name", "iw_session2=" + id},
+  };
+  for (const auto &c : cases) {
+    TBrowser other(port_);
+    other.cookie = c.cookie;
+    // The owner's page as it stands, posted from the other browser: log the owner out.
+    const auto result =
+        other.Post({{"page", "fWelcome"}, {"token", owner.token}, {"event", "Autorizace"}});
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, 303) << c.what;
+    EXPECT_TRUE(result->has_header("Set-Cookie")) << c.what;
+    EXPECT_NE(other.cookie, owner.cookie) << c.what;
+    other.Show();
+    EXPECT_EQ(other.page, "fLogin") << c.what;
+    EXPECT_NE(other.token, owner.token) << c.what;
+
+    const std::string html = owner.Show();
+    EXPECT_EQ(owner.page, "fWelcome") << c.what;
+    EXPECT_EQ(Label(html, "cLname"), "vedouci") << c.what;
+  }
+}
+
+TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
+  const std::string users = Users();
+  const struct {
+    std::string name, password;
+    std::string shown; // the login edit's markup after the failure
+  } cases[] = {
+      {"x' or '1'='1", "x' or '1'='1", R"(value="x&apos; or &apos;1&apos;=&apos;1")"},
+      {"vedouci' --", "", R"(value="vedouci&apos; --")"},
+      {"vedouci", "' or LGPASS<>'", R"(value="vedouci")"},
+      {"<script>alert(1)</script>", "<b>", R"(value="&lt;script&gt;alert(1)&lt;/script&gt;")"},
+      {R"(" autofocus onfocus="alert(1))", "x",
+       R"x(value="&quot; autofocus onfocus=&quot;alert(1)")x"},
+      {"admin'; update SHAD set LGPASS='x'; --", "admin",
+       R"(value="admin&apos;; update SHAD set LGPASS=&apos;x&apos;; --")"},
+  };
+  TBrowser browser(port_);
+  for (const auto &c : cases) {
+    const std::string html = browser.LogIn(c.name, c.password);
+    EXPECT_EQ(browser.page, "fLogin") << c.name;
+    EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password") << c.name;
+    EXPECT_TRUE(Contains(html, R"(<input type="text" id="iwLogin" name="iwLogin" )" + c.shown))
+        << html;
+    EXPECT_FALSE(Contains(html, "<script>alert")) << c.name;
+    EXPECT_FALSE(Contains(html, "<b>")) << c.name;
+    EXPECT_FALSE(Contains(html, "onfocus=\"alert")) << c.name;
+  }
+  EXPECT_EQ(Users(), users);
+}
+
+TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
+  TBrowser browser(port_);
+  browser.Show();
+  const std::string users = Users();
+  // Over the server's limit of 1 MiB per request, in a field the login page reads.
+  const auto result = browser.PostEvent(
+      "iwButLog", {{"iwLogin", std::string((1 << 20) + 1, 'a')}, {"iwPassword", "tajne"}});
+  ASSERT_TRUE(result) << httplib::to_string(result.error());
+  EXPECT_EQ(result->status, 413);
+  const std::string html = browser.Show();
+  EXPECT_EQ(browser.page, "fLogin");
+  EXPECT_EQ(Label(html, "iwLog"), "Docházkový systém dorvan ") << "no login was tried";
+  EXPECT_FALSE(Contains(html, "aaaa"));
+  EXPECT_EQ(Users(), users);
+
+  EXPECT_EQ(Label(browser.LogIn("vedouci", "tajne"), "cLname"), "vedouci");
+}
+
+} // namespace
+} // namespace web
