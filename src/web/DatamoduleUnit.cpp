@@ -97,6 +97,9 @@ void Tdmd::AfterStart() {
   fFondyDef = std::make_unique<engine::TFondyDef>();
   NactiFondy();
   fIniCom = std::make_unique<core::TIniPar>(fSettingsFolder);
+  // The evaluation engine's objects and their wiring join here as the evaluators are built: the
+  // overtime transfers, the balance objects, the month and shift evaluators with
+  // fGround->DoDynZao as their OnDynZao, the shift priorities and the presence test.
   fTemp.Close();
 }
 
@@ -117,6 +120,11 @@ void Tdmd::CreateDbRelated() {
   };
   ReloadSHAD();
   loadBazen();
+  fGround = std::make_unique<engine::TGround>();
+  fGround->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };
+  fGround->OnDataSet = [this](rtl::TObject *sender, const std::string &sql,
+                              memtable::TkbmMemTable &table) { DoDataSet(sender, sql, table); };
+  fGround->LoadAll();
 
   fCal = std::make_unique<core::TCal>(rtl::Now);
   fTemp.Select("select * from TINI where section = 'DOCH' ");

@@ -14,6 +14,7 @@
 #include "core/aIniFile.h"
 #include "core/aLogin.h"
 #include "core/aShad.h"
+#include "engine/aGround.h"
 #include "engine/aTLD.h"
 #include "engine/eFondy.h"
 #include "platform/db/query.h"
@@ -91,6 +92,8 @@ public:
   std::unique_ptr<core::TPar> fIniPar;
   std::unique_ptr<core::TCal> fCal;
   std::unique_ptr<core::TIniPar> fIniCom;
+  // Rounding by group and probe; the evaluators reach it through their OnDynZao callback.
+  std::unique_ptr<engine::TGround> fGround;
   std::unique_ptr<core::TLogin> fLogin;
   std::unique_ptr<core::TShad> fShad;
   std::unique_ptr<engine::TSearchTLD> fSearchTLD;
