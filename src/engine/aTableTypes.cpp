@@ -156,11 +156,11 @@ const FieldSpec Fields[] = {
 
 void CreatekTb(memtable::TkbmMemTable &kTb) {
   kTb.Reset();
-  for (const FieldSpec &spec : Fields) {
-    memtable::TFieldDef &def = kTb.AddFieldDef(spec.name, spec.type, spec.size, spec.required);
-    def.Default = spec.initial;
-    def.DisplayLabel = spec.label;
-    def.DisplayFormat = spec.format;
+  for (const FieldSpec &field : Fields) {
+    memtable::TFieldDef &def = kTb.AddFieldDef(field.name, field.type, field.size, field.required);
+    def.Default = field.initial;
+    def.DisplayLabel = field.label;
+    def.DisplayFormat = field.format;
   }
   kTb.CreateTable();
   kTb.AddIndex(DiIdx, "GID;DI;POMKEY;PKEY");

@@ -4,6 +4,8 @@
 #include "web/ServerController.h"
 
 #include <gtest/gtest.h>
+
+#include "support/httpform.h"
 #include <httplib.h>
 
 #include <cctype>
@@ -18,40 +20,12 @@
 namespace web {
 namespace {
 
-using TFields = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string UrlEncoded(const TFields &fields) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string body;
-  for (const auto &[name, value] : fields) {
-    body += (body.empty() ? "" : "&") + name + "=";
-    for (const char c : value) {
-      const auto u = static_cast<unsigned char>(c);
-      if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-        body += c;
-      } else {
-        body += '%';
-        body += hex[u >> 4];
-        body += hex[u & 0xF];
-      }
-    }
-  }
-  return body;
-}
+using testsupport::Contains;
+using testsupport::HiddenField;
+using testsupport::TFields;
+using testsupport::UrlEncoded;
 
 // The value of a hidden field of the page's form, or "".
-std::string HiddenField(const std::string &html, const std::string &name) {
-  const std::string start = "name=\"" + name + "\" value=\"";
-  const size_t begin = html.find(start);
-  if (begin == std::string::npos)
-    return {};
-  const size_t value = begin + start.size();
-  return html.substr(value, html.find('"', value) - value);
-}
 
 // The text of a label on the page, or "" when the page has none of that name.
 std::string Label(const std::string &html, const std::string &id) {

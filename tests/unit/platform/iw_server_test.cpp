@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "support/httpform.h"
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,11 +29,10 @@ namespace iw {
 namespace {
 
 using namespace std::chrono_literals;
-using TFields = std::vector<std::pair<std::string, std::string>>;
-
-bool Contains(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using testsupport::Contains;
+using testsupport::HiddenField;
+using testsupport::TFields;
+using testsupport::UrlEncoded;
 
 // The session's object: gives back the data module that a page took for the session.
 class THolder : public rtl::TObject {
@@ -94,25 +95,6 @@ public:
   TIWLink lnNext{*this, "lnNext", "Next"};
 };
 
-std::string UrlEncoded(const TFields &fields) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string body;
-  for (const auto &[name, value] : fields) {
-    body += (body.empty() ? "" : "&") + name + "=";
-    for (const char c : value) {
-      const auto u = static_cast<unsigned char>(c);
-      if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-        body += c;
-      } else {
-        body += '%';
-        body += hex[u >> 4];
-        body += hex[u & 0xF];
-      }
-    }
-  }
-  return body;
-}
-
 std::string Gunzip(const std::string &compressed) {
   z_stream stream{};
   EXPECT_EQ(inflateInit2(&stream, 16 + MAX_WBITS), Z_OK);
@@ -155,14 +137,6 @@ std::string RawExchange(int port, const std::string &request) {
 }
 
 // The value of a hidden field of the page's form, or "".
-std::string HiddenField(const std::string &html, const std::string &name) {
-  const std::string start = "name=\"" + name + "\" value=\"";
-  const size_t begin = html.find(start);
-  if (begin == std::string::npos)
-    return {};
-  const size_t value = begin + start.size();
-  return html.substr(value, html.find('"', value) - value);
-}
 
 // A browser window: it keeps the session cookie, and posts with the page name and token of the
 // last page it got, as that page's form would.
