@@ -21,9 +21,8 @@ namespace web {
 namespace {
 
 using testsupport::Contains;
-using testsupport::HiddenField;
+using testsupport::TBrowser;
 using testsupport::TFields;
-using testsupport::UrlEncoded;
 
 // The value of a hidden field of the page's form, or "".
 
@@ -36,63 +35,12 @@ std::string Label(const std::string &html, const std::string &id) {
   return html.substr(text, html.find("</span>", text) - text);
 }
 
-// A browser window: it keeps the session cookie it was given, and posts with the page name and
-// token of the last page it got, as that page's form would.
-class TBrowser {
-public:
-  explicit TBrowser(int port) : client_("127.0.0.1", port) {
-    client_.set_connection_timeout(2);
-    client_.set_read_timeout(10);
-    client_.set_write_timeout(10);
-  }
-
-  // GET /: remembers the page's name and token and returns the page.
-  std::string Show() {
-    const auto result = client_.Get("/", Headers());
-    Remember(result);
-    if (!result)
-      return {};
-    page = HiddenField(result->body, "page");
-    token = HiddenField(result->body, "token");
-    return result->body;
-  }
-  httplib::Result Post(const TFields &fields) {
-    auto result =
-        client_.Post("/", Headers(), UrlEncoded(fields), "application/x-www-form-urlencoded");
-    Remember(result);
-    return result;
-  }
-  httplib::Result PostEvent(const std::string &event, TFields values = {}) {
-    values.insert(values.begin(), {{"page", page}, {"token", token}, {"event", event}});
-    return Post(values);
-  }
-  // Types the name and password on the login page and presses the button; returns the next page.
-  std::string LogIn(const std::string &name, const std::string &password) {
-    Show();
-    PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
-    return Show();
-  }
-
-  std::string cookie; // "iw_session=...", as the server set it
-  std::string page;
-  std::string token;
-
-private:
-  httplib::Headers Headers() const {
-    httplib::Headers headers;
-    if (!cookie.empty())
-      headers.emplace("Cookie", cookie);
-    return headers;
-  }
-  void Remember(const httplib::Result &result) {
-    if (result && result->has_header("Set-Cookie")) {
-      const std::string header = result->get_header_value("Set-Cookie");
-      cookie = header.substr(0, header.find(';'));
-    }
-  }
-
-  httplib::Client client_;
-};
+// Types the name and password on the login page and presses the button; returns the next page.
+std::string LogIn(TBrowser &browser, const std::string &name, const std::string &password) {
+  browser.Show();
+  browser.PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
+  return browser.Show();
+}
 
 class WebHttp : public ::testing::Test {
 protected:
@@ -143,7 +91,7 @@ TEST_F(WebHttp, LoginLeadsByTheUsersPasswordAndValidity) {
     // One browser after another: the one data module goes with each browser's session.
     server_->Sessions().Clear();
     TBrowser browser(port_);
-    const std::string html = browser.LogIn(c.name, c.password);
+    const std::string html = LogIn(browser, c.name, c.password);
     EXPECT_EQ(browser.page, c.page) << c.name << "/" << c.password;
     EXPECT_EQ(Label(html, "cLname"), c.user) << c.name << "/" << c.password;
     if (std::string(c.page) == "fWelcome") {
@@ -158,7 +106,7 @@ TEST_F(WebHttp, LoginLeadsByTheUsersPasswordAndValidity) {
 TEST_F(WebHttp, RefusesEventsForAnyPageButTheCurrentOne) {
   const std::string users = Users();
   TBrowser browser(port_);
-  ASSERT_EQ(Label(browser.LogIn("vedouci", "tajne"), "cLname"), "vedouci");
+  ASSERT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
   const struct {
     const char *what;
     TFields fields;
@@ -191,7 +139,7 @@ TEST_F(WebHttp, RefusesEventsForAnyPageButTheCurrentOne) {
 
 TEST_F(WebHttp, ACookieThatNamesNoSessionGetsAFreshOneOnTheLoginPage) {
   TBrowser owner(port_);
-  owner.LogIn("vedouci", "tajne");
+  LogIn(owner, "vedouci", "tajne");
   ASSERT_EQ(owner.page, "fWelcome");
   const std::string id = owner.cookie.substr(owner.cookie.find('=') + 1);
   std::string upper = id;
@@ -246,7 +194,7 @@ TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
   };
   TBrowser browser(port_);
   for (const auto &c : cases) {
-    const std::string html = browser.LogIn(c.name, c.password);
+    const std::string html = LogIn(browser, c.name, c.password);
     EXPECT_EQ(browser.page, "fLogin") << c.name;
     EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password") << c.name;
     EXPECT_TRUE(Contains(html, R"(<input type="text" id="iwLogin" name="iwLogin" )" + c.shown))
@@ -273,7 +221,7 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
   EXPECT_FALSE(Contains(html, "aaaa"));
   EXPECT_EQ(Users(), users);
 
-  EXPECT_EQ(Label(browser.LogIn("vedouci", "tajne"), "cLname"), "vedouci");
+  EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::Contains;
-using testsupport::HiddenField;
+using testsupport::TBrowser;
 using testsupport::TFields;
 using testsupport::UrlEncoded;
 
@@ -137,62 +137,6 @@ std::string RawExchange(int port, const std::string &request) {
 }
 
 // The value of a hidden field of the page's form, or "".
-
-// A browser window: it keeps the session cookie, and posts with the page name and token of the
-// last page it got, as that page's form would.
-class TBrowser {
-public:
-  explicit TBrowser(int port) : client_("127.0.0.1", port) {
-    client_.set_connection_timeout(2);
-    client_.set_read_timeout(5);
-    client_.set_decompress(false);
-  }
-
-  httplib::Result Get(const std::string &path = "/", const std::string &encoding = "identity") {
-    auto result = client_.Get(path, Headers(encoding));
-    Remember(result);
-    if (result && path == "/") {
-      page = HiddenField(result->body, "page");
-      token = HiddenField(result->body, "token");
-    }
-    return result;
-  }
-  // The page as the browser shows it after a post's redirect.
-  std::string Show() {
-    const auto result = Get();
-    return result ? result->body : std::string();
-  }
-  httplib::Result Post(const TFields &fields) {
-    auto result = client_.Post("/", Headers("identity"), UrlEncoded(fields),
-                               "application/x-www-form-urlencoded");
-    Remember(result);
-    return result;
-  }
-  httplib::Result PostEvent(const std::string &event, TFields values = {}) {
-    values.insert(values.begin(), {{"page", page}, {"token", token}, {"event", event}});
-    return Post(values);
-  }
-
-  std::string cookie; // "iw_session=..."
-  std::string page;
-  std::string token;
-
-private:
-  httplib::Headers Headers(const std::string &encoding) const {
-    httplib::Headers headers{{"Accept-Encoding", encoding}};
-    if (!cookie.empty())
-      headers.emplace("Cookie", cookie);
-    return headers;
-  }
-  void Remember(const httplib::Result &result) {
-    if (result && result->has_header("Set-Cookie")) {
-      const std::string header = result->get_header_value("Set-Cookie");
-      cookie = header.substr(0, header.find(';'));
-    }
-  }
-
-  httplib::Client client_;
-};
 
 class Server : public ::testing::Test {
 protected:
