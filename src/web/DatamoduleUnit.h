@@ -20,6 +20,7 @@
 #include "platform/db/query.h"
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/object.h"
+#include "platform/xls/workbook.h"
 
 namespace web {
 
@@ -98,6 +99,9 @@ public:
   std::unique_ptr<core::TShad> fShad;
   std::unique_ptr<engine::TSearchTLD> fSearchTLD;
   std::unique_ptr<engine::TFondyDef> fFondyDef;
+  // The workbook the attendance sheet export writes into and the download saves.
+  std::unique_ptr<xls::Workbook> fXLS = std::make_unique<xls::Workbook>();
+  xls::Workbook &XLS() { return *fXLS; }
 
 private:
   std::filesystem::path fSettingsFolder;

@@ -8,6 +8,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatdatetime.h"
 #include "platform/rtl/numtext.h"
+#include "platform/rtl/strutils.h"
 
 namespace memtable {
 
@@ -46,15 +47,9 @@ Kind KindOf(TFieldType type) {
   return Kind::Text;
 }
 
-// The first `size` characters of a UTF-8 text.
+// The first `size` characters of a UTF-8 text; no limit for a size of 0.
 std::string CutToSize(std::string text, int size) {
-  if (size <= 0)
-    return text;
-  int chars = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == size)
-      return text.substr(0, i);
-  return text;
+  return size <= 0 ? text : rtl::Utf8Left(text, static_cast<size_t>(size));
 }
 
 bool TextToBoolean(std::string_view text) {

@@ -38,6 +38,18 @@ class EAssertionFailed : public Exception {
   using Exception::Exception;
 };
 
+// A virtual operation that the object's class does not provide.
+class EAbstractError : public Exception {
+public:
+  EAbstractError() : Exception("Abstract Error") {}
+};
+
+// An object taken as a class it is not of.
+class EInvalidCast : public Exception {
+public:
+  EInvalidCast() : Exception("Invalid class typecast") {}
+};
+
 // Raises EAssertionFailed with "message (unit.pas, line N)" unless the condition holds. The unit
 // and line are the ones the system's assertion texts name.
 void Assert(bool condition, const std::string &message, const char *unit, int line);

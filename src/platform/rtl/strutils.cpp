@@ -12,4 +12,35 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+namespace {
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+} // namespace
+
+size_t Utf8Length(std::string_view text) {
+  size_t chars = 0;
+  for (char c : text)
+    chars += StartsCharacter(c);
+  return chars;
+}
+
+std::string Utf8Left(std::string_view text, size_t count) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (StartsCharacter(text[i]) && chars++ == count)
+      return std::string(text.substr(0, i));
+  return std::string(text);
+}
+
+std::vector<std::string> SplitDelimited(std::string_view text, char delimiter) {
+  std::vector<std::string> items;
+  if (text.empty())
+    return items;
+  size_t start = 0;
+  for (size_t found; (found = text.find(delimiter, start)) != std::string_view::npos;
+       start = found + 1)
+    items.emplace_back(text.substr(start, found - start));
+  items.emplace_back(text.substr(start));
+  return items;
+}
+
 } // namespace rtl

@@ -41,7 +41,7 @@ void CheckBox(int r1, int c1, int r2, int c2) {
 } // namespace
 
 Format &Format::Clear() {
-  clear_ = true;
+  *this = Format();
   return *this;
 }
 
@@ -88,9 +88,6 @@ Format &Format::AlignRight() {
 }
 
 Style Format::MergeInto(Style style, int row, int col, int r1, int c1, int r2, int c2) const {
-  if (clear_) {
-    style = Style{};
-  }
   if (fontName_) {
     style.fontName = fontName_;
   }
@@ -121,6 +118,12 @@ Style Format::MergeInto(Style style, int row, int col, int r1, int c1, int r2, i
     style.alignRight = true;
   }
   return style;
+}
+
+void Sheet::Clear() {
+  cells_.clear();
+  widths_.clear();
+  merges_.clear();
 }
 
 void Sheet::SetValue(int row, int col, CellValue value) {
@@ -200,6 +203,30 @@ Sheet &Workbook::GetSheet(std::string_view name) {
     }
   }
   throw EXlsError("Sheet '" + std::string(name) + "' not found");
+}
+
+Sheet &Workbook::Sheets(int index) {
+  if (index < 0 || index >= SheetCount()) {
+    throw EXlsError("The workbook has no sheet " + std::to_string(index));
+  }
+  return *sheets_[index];
+}
+
+void Workbook::Clear() {
+  sheets_.clear();
+  AddSheet("Sheet1");
+}
+
+void FormatEditor::Apply(int row, int col) {
+  workbook_.Sheets(sheet_).ApplyToCell(*this, row, col);
+}
+
+void FormatEditor::ApplyRow(int row, int col1, int col2) {
+  workbook_.Sheets(sheet_).ApplyToRow(*this, row, col1, col2);
+}
+
+void FormatEditor::ApplyBox(int r1, int c1, int r2, int c2) {
+  workbook_.Sheets(sheet_).ApplyToBox(*this, r1, c1, r2, c2);
 }
 
 namespace {
@@ -401,6 +428,16 @@ std::string Workbook::Save() const {
   }
   Check(workbook_close(workbook.release()), "Cannot write the workbook");
   return file.Read();
+}
+
+void Workbook::SaveToFile(const std::filesystem::path &path) const {
+  const std::string bytes = Save();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    throw EXlsError("Cannot write the workbook to " + path.string());
+  }
 }
 
 } // namespace xls

@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,8 +65,9 @@ struct Style {
 enum class BorderEdges { Outline, Inside };
 
 // A format command: the attributes that are set here are merged into the style of every cell it is
-// applied to, and the others keep what the cell had. Clear first resets the cell to the default
-// style. The setters return *this so that a command reads as one expression.
+// applied to, and the others keep what the cell had. Clear takes back every attribute set so far,
+// so the command starts empty again; it never resets what a cell already shows. The setters return
+// *this so that a command reads as one expression.
 class Format {
 public:
   Format &Clear();
@@ -82,7 +84,6 @@ public:
   Style MergeInto(Style style, int row, int col, int r1, int c1, int r2, int c2) const;
 
 private:
-  bool clear_ = false;
   std::optional<std::string> fontName_;
   std::optional<double> fontSize_;
   std::optional<bool> bold_;
@@ -105,6 +106,10 @@ public:
   explicit Sheet(std::string name) : name_(std::move(name)) {}
 
   const std::string &Name() const { return name_; }
+  // The name is checked when the workbook is saved.
+  void SetName(std::string name) { name_ = std::move(name); }
+  // Removes every cell, column width and merged range.
+  void Clear();
 
   void SetValue(int row, int col, CellValue value);
   // The cell as it stands; an empty cell with the default style when it was never touched.
@@ -139,21 +144,55 @@ private:
   std::vector<Range> merges_;
 };
 
+class Workbook;
+
+// The format editor of a workbook: one pending format command, built up attribute by attribute
+// and applied to cells of the sheet the editor was opened on (sheet 0 until BeginEdit says
+// otherwise). Applying leaves the pending command as it is.
+class FormatEditor : public Format {
+public:
+  explicit FormatEditor(Workbook &workbook) : workbook_(workbook) {}
+
+  void BeginEdit(int sheet) { sheet_ = sheet; }
+  // EXlsError when the workbook has no sheet of the editor's number.
+  void Apply(int row, int col);
+  void ApplyRow(int row, int col1, int col2);
+  void ApplyBox(int r1, int c1, int r2, int c2);
+
+private:
+  Workbook &workbook_;
+  int sheet_ = 0;
+};
+
 class Workbook {
 public:
+  Workbook() = default;
+  Workbook(const Workbook &) = delete;
+  Workbook &operator=(const Workbook &) = delete;
+
   // A new sheet at the end; EXlsError when a sheet of that name is already there.
   Sheet &AddSheet(std::string_view name);
   // EXlsError when there is no sheet of that name.
   Sheet &GetSheet(std::string_view name);
+  int SheetCount() const { return static_cast<int>(sheets_.size()); }
+  // Sheets count from 0; EXlsError for a number outside the workbook.
+  Sheet &Sheets(int index);
+  // Leaves one empty sheet, "Sheet1".
+  void Clear();
+
+  FormatEditor &CmdFormat() { return cmdFormat_; }
 
   // The workbook as the bytes of an .xlsx file. It is written through a private temporary file
   // in the system's temporary folder, which is removed whether or not the saving succeeds.
   // EXlsError when the workbook cannot be written (a sheet name the format does not allow, merged
   // ranges that overlap, a file system failure).
   std::string Save() const;
+  // Save, into the file `path`; EXlsError when the file cannot be written.
+  void SaveToFile(const std::filesystem::path &path) const;
 
 private:
   std::vector<std::unique_ptr<Sheet>> sheets_;
+  FormatEditor cmdFormat_{*this};
 };
 
 } // namespace xls

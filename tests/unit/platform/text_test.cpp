@@ -1,5 +1,9 @@
-// Code pages, diacritics, trimming and text files.
+// Code pages, diacritics, splitting, trimming and text files.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/diacritics.h"
@@ -50,6 +54,25 @@ TEST(Trim, BlanksAndControlCharacters) {
   EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
   EXPECT_EQ(Trim("\x01\x1F"), "");
   EXPECT_EQ(Trim("ž"), "ž");
+}
+
+TEST(SplitDelimited, EmptyItemsCount) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {";", {"", ""}},
+      {"a;;b;", {"a", "", "b", ""}},
+      {" x = y ;z", {" x = y ", "z"}},
+  };
+  for (const auto &[text, items] : cases)
+    EXPECT_EQ(rtl::SplitDelimited(text, ';'), items) << text;
+}
+
+TEST(Utf8, LengthAndLeftCountCharacters) {
+  EXPECT_EQ(rtl::Utf8Length("Žluťoučký"), 9u);
+  EXPECT_EQ(rtl::Utf8Left("Žluťoučký", 4), "Žluť");
+  EXPECT_EQ(rtl::Utf8Left("ab", 5), "ab");
+  EXPECT_EQ(rtl::Utf8Left("ab", 0), "");
 }
 
 TEST(TextFile, EncodingsAndLineBreaks) {

@@ -95,10 +95,14 @@ TEST(XlsStyle, LaterFormatsMergeIntoEarlierOnes) {
       {"bold can be taken back",
        {Format().Bold().AlignRight(), Format().Bold(false)},
        style([](Style &s) { s.alignRight = true; })},
-      {"clear wipes what came before",
+      {"clear takes back the command's attributes, not the cell's",
        {Format().Fill(kYellow).Borders(BorderEdges::Outline, BorderLine::Thin, 0),
-        Format().Clear().FontColor(kRed)},
-       style([](Style &s) { s.fontColor = kRed; })},
+        Format().Bold().Fill(kRed).Clear().FontColor(kRed)},
+       style([](Style &s) {
+         s.fillColor = kYellow;
+         s.top = s.bottom = s.left = s.right = {BorderLine::Thin, 0};
+         s.fontColor = kRed;
+       })},
       {"a later border colour replaces the earlier",
        {Format().Borders(BorderEdges::Outline, BorderLine::Thin, kRed),
         Format().Borders(BorderEdges::Outline, BorderLine::Medium, 0)},
@@ -184,6 +188,40 @@ TEST(XlsWorkbook, SheetsByName) {
   EXPECT_EQ(book.GetSheet("Docházka").AsString(0, 0), "1");
   EXPECT_THROW(book.AddSheet("Souhrn"), xls::EXlsError);
   EXPECT_THROW(book.GetSheet("Jiný"), xls::EXlsError);
+}
+
+TEST(XlsWorkbook, SheetsByNumberAndClear) {
+  xls::Workbook book;
+  EXPECT_THROW(book.Sheets(0), xls::EXlsError);
+  book.AddSheet("A").SetValue(0, 0, 1.0);
+  book.AddSheet("B");
+  book.Clear();
+  ASSERT_EQ(book.SheetCount(), 1);
+  EXPECT_EQ(book.Sheets(0).Name(), "Sheet1");
+  EXPECT_TRUE(book.Sheets(0).Cells().empty());
+  EXPECT_THROW(book.Sheets(1), xls::EXlsError);
+  EXPECT_THROW(book.Sheets(-1), xls::EXlsError);
+}
+
+// The editor keeps its pending command across applies and sends it to the sheet it was opened on.
+TEST(XlsWorkbook, FormatEditorAppliesToItsSheet) {
+  xls::Workbook book;
+  book.AddSheet("A");
+  book.AddSheet("B");
+  xls::FormatEditor &editor = book.CmdFormat();
+  editor.Clear().Bold();
+  editor.Apply(0, 0);
+  editor.BeginEdit(1);
+  editor.FontColor(kRed);
+  editor.ApplyRow(2, 1, 3);
+  EXPECT_TRUE(book.Sheets(0).GetCell(0, 0).style.bold);
+  EXPECT_FALSE(book.Sheets(0).GetCell(2, 1).style.bold);
+  for (int col : {1, 2, 3}) {
+    EXPECT_TRUE(book.Sheets(1).GetCell(2, col).style.bold) << col;
+    EXPECT_EQ(book.Sheets(1).GetCell(2, col).style.fontColor, kRed) << col;
+  }
+  editor.BeginEdit(2);
+  EXPECT_THROW(editor.Apply(0, 0), xls::EXlsError);
 }
 
 // A private folder for the saved files, which also serves as TMPDIR while a test saves, so that
