@@ -2,9 +2,14 @@
 
 #include "core/FieldLabels.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 
 namespace web {
+
+std::string UnknownTypeText(const memtable::TField &Field) {
+  return rtl::Format("Neimplementovany datovy typ ord=%d", {static_cast<int>(Field.DataType())});
+}
 
 void TBCustomTable::SaveToFile(const std::string &) { throw rtl::EAbstractError(); }
 void TBCustomTable::AddColumn(memtable::TField &) { throw rtl::EAbstractError(); }

@@ -13,6 +13,10 @@
 
 namespace web {
 
+// "Neimplementovany datovy typ ord=N": the text of a cell or a sum that has no form for the field's
+// type, with the type's number.
+std::string UnknownTypeText(const memtable::TField &Field);
+
 // What a band is writing; the writer hands it to its row callback.
 enum class TReportState { stNone, stWriteHeader, stWriteData };
 

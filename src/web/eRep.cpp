@@ -318,8 +318,7 @@ std::string TBand::FormatResult(memtable::TField &field, double x) {
   case TFieldType::ftFMTBcd:
     break;
   }
-  throw EReportException(
-      rtl::Format("Neimplementovany datovy typ ord=%d", {static_cast<int>(field.DataType())}));
+  throw EReportException(UnknownTypeText(field));
 }
 
 void TBand::NextRow() { Kt().NextRow(); }

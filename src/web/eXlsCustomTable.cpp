@@ -19,8 +19,7 @@ using memtable::TFieldType;
 constexpr int kWidthPerChar = 260;
 
 EXLSTableException UnknownType(const memtable::TField &Field) {
-  return EXLSTableException(
-      rtl::Format("Neimplementovany datovy typ ord=%d", {static_cast<int>(Field.DataType())}));
+  return EXLSTableException(UnknownTypeText(Field));
 }
 
 // The text of `format` for a date or date-time above 1; none for 1 and below, which stand for
