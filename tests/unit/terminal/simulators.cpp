@@ -23,8 +23,12 @@ std::optional<Bytes> TSimTerminal::Handle(const Bytes &p) {
   if (p.size() == 6 && p[0] == 0x03 && p[1] == 0x01) {
     ++Connects;
     const bool mine = p[2] == id_[3] && p[3] == id_[4] && p[4] == id_[5] && p[5] == id_[6];
-    if (!mine || ConnectRefusals < 0 || ConnectRefusals-- > 0)
+    if (!mine || ConnectRefusals < 0)
       return std::nullopt;
+    if (ConnectRefusals > 0) {
+      --ConnectRefusals;
+      return std::nullopt;
+    }
     connected_ = true;
     return Bytes{0, 1, 2, 3, 4};
   }
