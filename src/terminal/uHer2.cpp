@@ -150,7 +150,6 @@ size_t THer::GetInCount() { return fPort->InCount(); }
 
 // The adapter needs half a second without power and most of a second with it before it answers.
 bool THer::PowerCycle(rtl::TDateTime started) {
-  PowerOff();
   // Settings that cannot even be read leave a port nobody can talk through.
   if (!setBaud(fBaudRate))
     return false;
@@ -185,7 +184,9 @@ bool THer::Start2() {
   try {
     if (!fPort->IsOpen())
       return false;
-    return PowerCycle(fHooks.Now());
+    const rtl::TDateTime started = fHooks.Now();
+    PowerOff();
+    return PowerCycle(started);
   } catch (const std::exception &) {
     return false;
   }

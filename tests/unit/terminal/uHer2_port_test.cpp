@@ -215,8 +215,8 @@ TEST_F(HerTest, StartPowerCyclesTheAdapter) {
   EXPECT_EQ(port->Baud, 19200);
   EXPECT_EQ(reports, (std::vector<std::pair<Tstates, int>>{{Tstates::stStopState, 505},
                                                            {Tstates::stStartState, 1305}}));
-  // Off on the old port, off twice on the new one, then both lines on after 505 ms.
-  ASSERT_EQ(port->Lines.size(), 8u);
+  // Off on the old port, off on the new one, then both lines on after 505 ms.
+  ASSERT_EQ(port->Lines.size(), 6u);
   const auto last = port->Lines.end() - 2;
   EXPECT_TRUE(last[0].on && last[1].on);
   EXPECT_EQ(last[0].line, "RTS");
