@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "core/nc.h"
@@ -13,6 +12,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/numtext.h"
 #include "platform/rtl/program.h"
+#include "platform/rtl/strutils.h"
 #include "platform/serial/termiosport.h"
 
 namespace terminal {
@@ -249,11 +249,8 @@ bool THer::ReadData(uint8_t *buf, size_t n) {
 }
 
 bool THer::StrToBuf(const std::string &text, TBuf &buf, int &n) {
-  std::vector<std::string> items;
-  std::istringstream in(text);
-  for (std::string item; std::getline(in, item, ';');)
-    if (!item.empty())
-      items.push_back(item);
+  std::vector<std::string> items = rtl::SplitDelimited(text, ';');
+  std::erase(items, std::string());
   n = static_cast<int>(items.size()) - 1;
   if (items.size() > buf.size()) {
     rtl::ShowMessage(
