@@ -120,12 +120,6 @@ Style Format::MergeInto(Style style, int row, int col, int r1, int c1, int r2, i
   return style;
 }
 
-void Sheet::Clear() {
-  cells_.clear();
-  widths_.clear();
-  merges_.clear();
-}
-
 void Sheet::SetValue(int row, int col, CellValue value) {
   CheckAddress(row, col);
   cells_[{row, col}].value = std::move(value);

@@ -108,8 +108,6 @@ public:
   const std::string &Name() const { return name_; }
   // The name is checked when the workbook is saved.
   void SetName(std::string name) { name_ = std::move(name); }
-  // Removes every cell, column width and merged range.
-  void Clear();
 
   void SetValue(int row, int col, CellValue value);
   // The cell as it stands; an empty cell with the default style when it was never touched.
