@@ -435,7 +435,7 @@ std::string TGlobal::Editoval(int rez) const {
 
 long double TGlobal::PrichodCut(long double d, double c) {
   const double limit = static_cast<double>(rtl::Trunc(d)) + c;
-  if (d < limit) {
+  if (rtl::CompareDateTime(d, limit) < 0) {
     fCut = true;
     return limit;
   }
@@ -444,7 +444,7 @@ long double TGlobal::PrichodCut(long double d, double c) {
 
 long double TGlobal::OdchodCut(long double d, double c) {
   const double limit = static_cast<double>(rtl::Trunc(d)) + c;
-  if (d > limit) {
+  if (rtl::CompareDateTime(d, limit) > 0) {
     fCut = true;
     return limit;
   }
@@ -452,7 +452,7 @@ long double TGlobal::OdchodCut(long double d, double c) {
 }
 
 double TGlobal::DayCut(double dayCut, double groupCut) const {
-  return dayCut > static_cast<double>(Minute) ? dayCut : groupCut;
+  return rtl::CompareDateTime(dayCut, Minute) > 0 ? dayCut : groupCut;
 }
 
 int TGlobal::Step(core::RGroundRec &AGroundRec, int32_t core::RGroundRec::*code, const char *source,
@@ -524,7 +524,8 @@ long double TGlobal::OmP(long double &prichod, long double &odchod) {
 
 long double TGlobal::UrizniPrescasFCE(long double prescas, bool &WasCut) {
   WasCut = false;
-  if (f_UrizniPrescas && prescas >= Minute && prescas < f_UrizniPrescasVal) {
+  if (f_UrizniPrescas && rtl::CompareDateTime(prescas, Minute) >= 0 &&
+      rtl::CompareDateTime(prescas, f_UrizniPrescasVal) < 0) {
     WasCut = true;
     return Zero;
   }
@@ -535,11 +536,11 @@ long double TGlobal::UrizniPrescasFCE(long double prescas, bool &WasCut) {
 
 int TGlobal::Pauses(long double t) const {
   // A time exactly on a threshold gets the smaller deduction.
-  if (t <= f_Pause1)
+  if (rtl::CompareDateTime(t, f_Pause1) <= 0)
     return 0;
-  if (t <= f_Pause2)
+  if (rtl::CompareDateTime(t, f_Pause2) <= 0)
     return 1;
-  if (t <= f_Pause3)
+  if (rtl::CompareDateTime(t, f_Pause3) <= 0)
     return 2;
   return 3;
 }
@@ -595,16 +596,16 @@ long double TGlobal::ObedSmeny(long double d) {
 long double TGlobal::Obed(long double fond_Plus_sc, long double fond_obed) {
   if (fond_obed <= Zero)
     return Obed(fond_Plus_sc);
-  if (fond_obed < 1.0L / 48)
+  if (rtl::CompareDateTime(fond_obed, 1.0L / 48) < 0)
     return 1.0L / 48;
   const long double rule = Obed(fond_Plus_sc);
-  return fond_obed >= rule ? fond_obed : rule - fond_obed;
+  return rtl::CompareDateTime(fond_obed, rule) >= 0 ? fond_obed : rule - fond_obed;
 }
 
 void TGlobal::OdectiObedMid(RDen &Rozpis) {
   const long double B = Rozpis.ksBefMid;
   const long double A = Rozpis.ksAftMid;
-  if (B > 0 && A < Minute) {
+  if (B > 0 && rtl::CompareDateTime(A, Minute) < 0) {
     Rozpis.bef = static_cast<double>(B - ObedSmeny(B));
     Rozpis.aft = static_cast<double>(Zero);
     return;
@@ -613,11 +614,11 @@ void TGlobal::OdectiObedMid(RDen &Rozpis) {
   const long double p = f_dPause;
   long double before = 0, after = 0;
   for (const long double P : {f_Pause1, f_Pause2, f_Pause3}) {
-    if (B >= P + p) {
+    if (rtl::CompareDateTime(B, P + p) >= 0) {
       // Worked time that ends exactly at the end of the pause holds the whole pause too.
       before += p;
       after += Zero;
-    } else if (B > P) {
+    } else if (rtl::CompareDateTime(B, P) > 0) {
       before += B - P;
       after += p - (B - P);
     } else {

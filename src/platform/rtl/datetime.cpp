@@ -10,12 +10,21 @@ namespace {
 
 constexpr int64_t MSecsPerDayInt = 86400000;
 
+// The date-time as whole milliseconds since 30 December 1899, rounded to the nearest.
+int64_t Milliseconds(long double value) {
+  return static_cast<int64_t>(std::nearbyint(value * MSecsPerDayInt));
+}
+
 } // namespace
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
-  const auto msecs =
-      static_cast<int64_t>(std::nearbyint(static_cast<long double>(value) * MSecsPerDayInt));
+  const int64_t msecs = Milliseconds(value);
   return {DateDelta + msecs / MSecsPerDayInt, std::llabs(msecs) % MSecsPerDayInt};
+}
+
+int CompareDateTime(long double a, long double b) {
+  const int64_t left = Milliseconds(a), right = Milliseconds(b);
+  return left < right ? -1 : left > right ? 1 : 0;
 }
 
 int64_t Trunc(long double x) { return static_cast<int64_t>(x); }

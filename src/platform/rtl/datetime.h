@@ -25,6 +25,11 @@ struct TTimeStamp {
 };
 TTimeStamp DateTimeToTimeStamp(TDateTime value);
 
+// -1, 0 or 1 as a is before, at or after b, compared at the millisecond, the resolution at which
+// date-times are split into their parts. Two forms of one time that differ in the last bits (a
+// whole minute held as a double and the same minute computed in extended precision) are equal.
+int CompareDateTime(long double a, long double b);
+
 // Whole part toward zero, and the rest.
 int64_t Trunc(long double x);
 long double Frac(long double x);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -508,6 +509,24 @@ TEST_F(Context, OvertimeBelowTheMinimumIsDropped) {
   }
 }
 
+TEST_F(Context, OvertimeExactlyOnTheMinimumStays) {
+  // Every whole-minute minimum, with the overtime as a difference of two punches and as a plain
+  // number: exactly on the minimum it stays, a minute less is cut.
+  for (int m = 2; m <= 240; ++m) {
+    Tini({{"UrizniPrescas", "1"}, {"UrizniPrescasVal", std::to_string(m) + "/1440"}});
+    auto g = Make();
+    for (int over : {m, m - 1}) {
+      const double from = Mon4March + T(16, 0);
+      const long double fromPunches = ZMinuty(static_cast<long double>(from + T(0, over)) - from);
+      for (long double prescas : {fromPunches, static_cast<long double>(over / 1440.0)}) {
+        bool cut = false;
+        g->UrizniPrescasFCE(prescas, cut);
+        EXPECT_EQ(cut, over < m) << "minimum " << m << " overtime " << over;
+      }
+    }
+  }
+}
+
 // --- Lunch -----------------------------------------------------------------------------------
 
 TEST_F(Context, LunchByThresholds) {
@@ -533,6 +552,59 @@ TEST_F(Context, LunchByThresholds) {
   EXPECT_EQ(none->Obed(T(10, 0)), 1e-11L);
   EXPECT_EQ(none->ObedSmeny(T(10, 0)), 1e-11L);
   EXPECT_EQ(none->ObedI(T(10, 0)), 0);
+}
+
+// The worked time of a day as the rules see it: whole minutes from ZMinuty of a pair of punches,
+// or a plain number of minutes.
+std::array<long double, 2> WorkedMinutes(int minutes) {
+  const double arrival = Mon4March + T(6, 0);
+  return {ZMinuty(static_cast<long double>(arrival + minutes / 1440.0) - arrival),
+          static_cast<long double>(minutes / 1440.0)};
+}
+
+TEST_F(Context, AWorkedTimeExactlyOnAThresholdGetsTheSmallerDeduction) {
+  // Thresholds at every whole minute from 0:01 to 18:00, three in a row, each met exactly.
+  const double p = T(0, 30);
+  for (int m = 1; m <= 18 * 60; ++m) {
+    auto g = Make({.ob1 = m / 1440.0, .ob2 = (m + 1) / 1440.0, .ob3 = (m + 2) / 1440.0});
+    for (int pauses = 0; pauses <= 3; ++pauses)
+      for (long double worked : WorkedMinutes(m + pauses)) {
+        EXPECT_EQ(g->ObedI(worked), pauses) << m << " + " << pauses;
+        EXPECT_EQ(static_cast<double>(g->Obed(worked)), pauses == 0 ? Zero : pauses * p)
+            << m << " + " << pauses;
+      }
+  }
+}
+
+TEST_F(Context, AShiftExactlyOnAThresholdGetsTheSmallerDeduction) {
+  // A shift still holds one pause: 4:59 with a pause of 0:30 is 4:30 worked, on the threshold.
+  const int thresholds[] = {4 * 60 + 30, 9 * 60, 18 * 60};
+  for (int pause = 1; pause <= 60; ++pause) {
+    auto g = Make({.dpausa = pause / 1440.0});
+    for (int k = 0; k < 3; ++k)
+      for (int above = 0; above <= 1; ++above) {
+        const int pauses = k + above;
+        for (long double shift : WorkedMinutes(thresholds[k] + pause - 1 + above))
+          EXPECT_EQ(static_cast<double>(g->ObedSmeny(shift)),
+                    pauses == 0 ? Zero : static_cast<double>(pauses * (pause / 1440.0)))
+              << "pause " << pause << " threshold " << thresholds[k] << " above " << above;
+      }
+  }
+}
+
+TEST_F(Context, APunchExactlyOnTheCutIsNotCut) {
+  // Every minute of the day as the group's arrival and departure cut, kept as hours and minutes,
+  // with the punch on it as the database gives it.
+  for (int m = 0; m < 24 * 60; ++m) {
+    const double cut = (m / 60) / 24.0 + (m % 60) / 1440.0;
+    auto g = Make({.cutprichod = 1, .cprichod = cut, .cutodchod = 1, .codchod = cut});
+    const double punch = Mon4March + m * 600000 / 864000000.0;
+    core::RGroundRec rec;
+    for (long double r : {g->Zpr(punch), g->Zpr(punch, rec), g->ZOd(punch), g->ZOd(punch, rec)}) {
+      EXPECT_DOUBLE_EQ(static_cast<double>(r), punch) << m;
+      EXPECT_FALSE(g->Cut()) << m;
+    }
+  }
 }
 
 TEST_F(Context, ANegativeWorkedTimeIsAWarningOrAnError) {

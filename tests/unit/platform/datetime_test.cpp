@@ -53,6 +53,25 @@ TEST(DateTime, DecodeRoundsToTheMillisecond) {
     EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", c.value), c.expected) << c.value;
 }
 
+TEST(DateTime, CompareAtTheMillisecond) {
+  const long double ms = 1.0L / 86400000;
+  const struct {
+    long double a, b;
+    int expected;
+  } cases[] = {
+      {static_cast<double>(260.0L / 1440), 260.0L / 1440, 0}, // one minute, two precisions
+      {42766 + 0.5L, 42766 + 0.5L + 0.4L * ms, 0},
+      {42766 + 0.5L, 42766 + 0.5L + ms, -1},
+      {1.0L / 1440 + ms, 1.0L / 1440, 1},
+      {-1.0L / 48, -1.0L / 48 - 0.4L * ms, 0},
+      {-1.0L / 48, 1.0L / 48, -1},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(CompareDateTime(c.a, c.b), c.expected) << static_cast<double>(c.a);
+    EXPECT_EQ(CompareDateTime(c.b, c.a), -c.expected) << static_cast<double>(c.a);
+  }
+}
+
 TEST(DateTime, TruncFracAndWeekdays) {
   EXPECT_EQ(Trunc(2.75), 2);
   EXPECT_EQ(Trunc(-2.75), -2);
