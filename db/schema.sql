@@ -142,6 +142,8 @@ CREATE TABLE TSONDY (
   SOS VARCHAR(30),                -- probe name, shown in 30-character fields
   VLIV SMALLINT                   -- influence: 0 none, 1 arrival, 2 departure, other values kept
 );
+-- The probe of each punch is joined by terminal and probe.
+CREATE INDEX TSONDY_TID_SO ON TSONDY (TID, SO);
 
 -- Punches and fund entries. A punch of terminal 0 is a fund entry: SO + 20 is the fund's
 -- FONDYRES.PKEY and the time of day of DT is its amount.
@@ -158,6 +160,9 @@ CREATE TABLE REGISTER (
   REZI INTEGER,                   -- month that a compensatory-leave withdrawal is booked to
   POZNAMKA VARCHAR(50)            -- note, shown in a 50-character field
 );
+-- Every evaluation selects one person's punches and fund entries of a period, so REGISTER, the
+-- largest table by far, is read by person and time.
+CREATE INDEX REGISTER_GID_DT ON REGISTER (GID, DT);
 
 -- Shifts. Times are fractions of a day below 1. An end before the start lies on the next day.
 CREATE TABLE TSMENA (
@@ -291,6 +296,8 @@ CREATE TABLE SALDO (
   NHNET DOUBLE PRECISION,         -- registered minus withdrawn, compared with 0.001
   NHSUM DOUBLE PRECISION
 );
+-- A person's balances are read, written and summed by month.
+CREATE INDEX SALDO_GID_YM ON SALDO (GID, YM);
 
 -- Overtime moved from one month (ROK, MESIC) into another (ROK_DO, MESIC_DO).
 CREATE TABLE PRESCAS2 (

@@ -176,14 +176,12 @@ delete from shiftprior where pkey=4
 delete from STRAVENKY_EXCLUDED
 -- TStravenky: leaves group 10 out of the meal vouchers (nothing sets it)
 insert into STRAVENKY_EXCLUDED (PKEY,PSID) values (1,10)
+-- TAutoSaldo.SaveItems: replaces the automatic-balance groups by groups 10 and 11 in one statement (nothing calls it)
+execute block as begin delete from AUTOSALDO; insert into AUTOSALDO (pkey,psid,gid) values (gen_id(GEN_AUTOSALDO_ID,1),10,-1); insert into AUTOSALDO (pkey,psid,gid) values (gen_id(GEN_AUTOSALDO_ID,1),11,-1); end
 -- TAutoSaldo.SaveItems: empties the automatic-balance groups (nothing calls it)
-delete from AUTOSALDO
--- TAutoSaldo.SaveItems: adds group 10 to the automatic-balance groups (nothing calls it)
-insert into AUTOSALDO (pkey,psid,gid) values (gen_id(GEN_AUTOSALDO_ID,1),10,-1)
--- TNPP150.SaveItems: empties the NPP150 persons (nothing calls it)
-delete from NPP150
--- TNPP150.SaveItems: adds person 101 to the NPP150 persons (nothing calls it)
-insert into NPP150 (pkey,psid,gid) values (gen_id(GEN_NPP150,1),-1,101)
+execute block as begin delete from AUTOSALDO; end
+-- TNPP150.SaveItems: replaces the NPP150 persons by person 101 in one statement (nothing calls it)
+execute block as begin delete from NPP150; insert into NPP150 (pkey,psid,gid) values (gen_id(GEN_NPP150,1),-1,101); end
 -- TSaldoFinish.AddStamp: adds the end of a balancing period (nothing calls it)
 insert into FINSAL (PKEY,FINAL) VALUES (gen_id(gen_finsal,1),'06/30/2024 00:00:00') 
 -- TSaldoFinish.DeleteStamp: deletes the end of a balancing period (nothing calls it)
