@@ -330,7 +330,8 @@ CREATE TABLE FINSAL (
   FINAL TIMESTAMP                 -- a date-time, written as 'mm/dd/yyyy hh:mm:ss'
 );
 
--- Groups left out of the meal vouchers. Rewritten whole with keys 1, 2, ...
+-- Groups left out of the meal vouchers. Rewritten whole with keys 1, 2, ... Both columns are
+-- written as whole numbers and PSID is joined to GROUPS.ID and PERSON.PS, so both are integers.
 CREATE TABLE STRAVENKY_EXCLUDED (
   PKEY INTEGER NOT NULL PRIMARY KEY,
   PSID INTEGER

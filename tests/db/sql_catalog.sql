@@ -172,10 +172,8 @@ update TINI set VLPAR='9/48', compname='',typ='T',section='DOCH', descr='Prvni p
 insert into shiftprior (pkey,sm_key,psid) values(gen_id(gen_shiftprior,1),3,10) 
 -- TShiftPriority.RemoveShift: removes an allowed shift (nothing calls it)
 delete from shiftprior where pkey=4
--- TStravenky: empties the groups left out of the meal vouchers (nothing sets them)
-delete from STRAVENKY_EXCLUDED
--- TStravenky: leaves group 10 out of the meal vouchers (nothing sets it)
-insert into STRAVENKY_EXCLUDED (PKEY,PSID) values (1,10)
+-- TStravenky.SetExcludedGroupsTS: rewrites the groups left out of the meal vouchers, groups 10 and 11 (nothing sets them)
+execute block as begin delete from STRAVENKY_EXCLUDED; insert into STRAVENKY_EXCLUDED (PKEY,PSID) values (1,10); insert into STRAVENKY_EXCLUDED (PKEY,PSID) values (2,11); end
 -- TAutoSaldo.SaveItems: replaces the automatic-balance groups by groups 10 and 11 in one statement (nothing calls it)
 execute block as begin delete from AUTOSALDO; insert into AUTOSALDO (pkey,psid,gid) values (gen_id(GEN_AUTOSALDO_ID,1),10,-1); insert into AUTOSALDO (pkey,psid,gid) values (gen_id(GEN_AUTOSALDO_ID,1),11,-1); end
 -- TAutoSaldo.SaveItems: empties the automatic-balance groups (nothing calls it)
