@@ -144,7 +144,7 @@ struct R {
   double time = 0;
   int vliv = 0;
   int so = 1;
-  double ksoucet = 0; // punches: KSOUCET; totals: soucet_ke_dnu
+  double ksoucet = 0; // punches: KSOUCET; totals: SOUCET and soucet_ke_dnu
   double soucet = 0;
   int64_t fkey = 0; // the punch's REGISTER key; 0: the next one from 100000
 };
@@ -245,8 +245,10 @@ protected:
         set("POMKEY", pkey * 10 + 9);
         set("DT", static_cast<double>(r.day));
         set("bUcet", int64_t{1});
+        set("SOUCET", r.ksoucet);
         set("soucet_ke_dnu", r.ksoucet);
         set("plan_ke_dnu", global->Obdobi().Plan_Tento_Den(r.day));
+        set("saldo_ke_dnu", r.ksoucet - global->Obdobi().Plan_Tento_Den(r.day));
         break;
       case R::Empty:
         set("POMKEY", pkey * 10);
