@@ -376,6 +376,63 @@ TEST_F(FundsTest, ThePassNeedsTheContext) {
   EXPECT_THROW(funds->InsertFond(), EFondException);
 }
 
+// --- Operations of bulk evaluations --------------------------------------------------------------
+
+TEST_F(FundsTest, ClearForgetsThePunchesAndTheDaySums) {
+  Settings({Btw(8)});
+  Start();
+  Write({Dep(Mon, T(10, 0), Doctor), Arr(Mon, T(11, 0))});
+  funds->InsertFond();
+  ASSERT_GT(funds->Sum().Pocitane(Mon), 0);
+  funds->Clear();
+  ExpectSums(funds->Sum(), Mon, Nothing, "cleared");
+  Write({Dep(Tue, T(10, 0), Doctor)});
+  EXPECT_EQ(testsupport::Walk(kTb, "BookIndex"), "0,-,-,0");
+}
+
+TEST_F(FundsTest, NextGoesRoundTheRegisteredPunches) {
+  Settings({Btw(8)});
+  Start();
+  Write({Arr(Mon, T(7, 0)), Total(Mon), Dep(Mon, T(10, 0), Doctor), Arr(Mon, T(11, 0))});
+  std::string visited;
+  for (int step = 0; step < 5; ++step) {
+    funds->Next();
+    visited += testsupport::Cell(kTb, "PKEY") + " ";
+  }
+  EXPECT_EQ(visited, "1 3 4 1 3 ");
+}
+
+// Pair rows, as a bulk evaluation would leave them: each carries its arrival's and departure's
+// terminal and probe.
+void PairProbes(TkbmMemTable &kTb, int64_t pkey, int pso, int oso) {
+  testsupport::GoTo(kTb, pkey, "PKEY");
+  kTb.Edit();
+  for (const char *field : {"PTID", "OTID"})
+    kTb.FieldByName(field).SetAsInteger(1);
+  kTb.FieldByName("PSO").SetAsInteger(pso);
+  kTb.FieldByName("OSO").SetAsInteger(oso);
+  kTb.Post();
+}
+
+TEST_F(FundsTest, PairFundsByTheProbesOfEachPair) {
+  Settings({Btw(8)});
+  Start();
+  Write({Dep(Mon, T(10, 0)), Arr(Mon, T(12, 0))});
+  PairProbes(kTb, 1, 1, Doctor);
+  PairProbes(kTb, 2, 1, 1);
+  funds->InsertPairFondy();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"4 punch 10:00",
+                                              "4 fund 10:00-12:00 2:00:10 b2 v11 k11 s2:00:10",
+                                              "4 punch 12:00"}));
+
+  // A registered trigger whose pair has no setting at either end.
+  Start();
+  Write({Dep(Mon, T(10, 0), Doctor)});
+  PairProbes(kTb, 1, 1, 1);
+  EXPECT_EQ(MessageOf<EFondException>([&] { funds->InsertPairFondy(); }),
+            "Terminál 1 a sonda 1 nemají nastavení fondu");
+}
+
 // --- Fund rows and error rows ------------------------------------------------------------------
 
 TEST_F(FundsTest, AFundRowWrittenWithoutAHandler) {
