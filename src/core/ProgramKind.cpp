@@ -1,3 +1,4 @@
+// The program kind, set once at start and read wherever the two programs differ.
 #include "core/ProgramKind.h"
 
 #include <atomic>
