@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "core/joMsgs.h"
-#include "core/oc.h"
 #include "support/evalcontext.h"
 #include "support/memtable_rows.h"
+#include "support/resultrows.h"
 
 namespace engine {
 namespace {
@@ -53,36 +51,10 @@ void Definitions(TkbmMemTable &table, bool withTransfer = true) {
   testsupport::Build(table, columns, rows);
 }
 
-// The fields of the current row that are not null, as "name=value": amounts as hours and minutes,
-// amounts in working days as plain numbers.
-std::string Line(TkbmMemTable &t) {
-  std::string text;
-  for (const char *name :
-       {"GID",   "FONDINDEX", "FONDNAME", "addType", "foDen", "foPlan", "foNic", "PoPa",
-        "PoPai", "PoPaf",     "So",       "Soi",     "Sof",   "Ne",     "Nei",   "Nef",
-        "SoNe",  "SoNei",     "SoNef",    "Sv",      "Svi",   "Svf"}) {
-    memtable::TField &f = t.FieldByName(name);
-    if (f.IsNull())
-      continue;
-    std::string value = f.AsString();
-    const std::string_view n = name;
-    if (f.DataType() == TFieldType::ftFloat && n.back() == 'f') {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%g", f.AsFloat());
-      value = buffer;
-    } else if (f.DataType() == TFieldType::ftFloat) {
-      value = core::FloatToTime(f.AsFloat());
-    }
-    text += (text.empty() ? "" : " ") + std::string(name) + "=" + value;
-  }
-  return text;
-}
-
+// The rows of the sum table: amounts as hours and minutes, amounts in working days as numbers.
 std::vector<std::string> Lines(TkbmMemTable &t) {
-  std::vector<std::string> lines;
-  for (t.First(); !t.Eof(); t.Next())
-    lines.push_back(Line(t));
-  return lines;
+  return testsupport::FilledRows(
+      t, {.skip = {"Pit"}, .plain = {"Sof", "Nef", "SoNef", "PoPaf", "Svf"}});
 }
 
 // Person 5 with a working time of 8 hours over two weeks from Monday 4 March 2024; Saturday 9
@@ -115,15 +87,15 @@ TEST_F(Fondy, EntriesAreSplitByTheirDayAndSummedByTheFundsKind) {
   // By person and fund, both descending; the name is cut to 12 characters.
   EXPECT_EQ(Lines(fondy->Table()),
             (std::vector<std::string>{
-                "GID=5 FONDINDEX=24 FONDNAME=Služba addType=0 foNic=00:45 PoPa=00:45 PoPai=1 "
-                "PoPaf=0.09375",
-                "GID=5 FONDINDEX=23 FONDNAME=Lékař vyšetř addType=0 foNic=01:30 PoPa=01:30 "
-                "PoPai=2 PoPaf=0.1875",
-                "GID=5 FONDINDEX=22 FONDNAME=Nemoc addType=2 foPlan=04:00 Sv=04:00 Svi=1 Svf=0.5",
-                "GID=5 FONDINDEX=21 FONDNAME=Dovolená addType=1 foDen=05:00 So=02:00 Soi=1 "
-                "Sof=0.25 Ne=03:00 Nei=1 Nef=0.375 SoNe=05:00 SoNei=2 SoNef=0.625",
-                "GID=4 FONDINDEX=21 FONDNAME=Dovolená addType=1 foDen=06:00 PoPa=06:00 PoPai=1 "
-                "PoPaf=0.75"}));
+                "FONDINDEX=24 FONDNAME=Služba GID=5 PoPa=00:45 PoPai=1 PoPaf=0.09375 "
+                "foNic=00:45 addType=0",
+                "FONDINDEX=23 FONDNAME=Lékař vyšetř GID=5 PoPa=01:30 PoPai=2 PoPaf=0.1875 "
+                "foNic=01:30 addType=0",
+                "FONDINDEX=22 FONDNAME=Nemoc GID=5 Sv=04:00 Svi=1 Svf=0.5 foPlan=04:00 addType=2",
+                "FONDINDEX=21 FONDNAME=Dovolená GID=5 So=02:00 Ne=03:00 SoNe=05:00 Soi=1 Nei=1 "
+                "SoNei=2 Sof=0.25 Nef=0.375 SoNef=0.625 foDen=05:00 addType=1",
+                "FONDINDEX=21 FONDNAME=Dovolená GID=4 PoPa=06:00 PoPai=1 PoPaf=0.75 foDen=06:00 "
+                "addType=1"}));
 }
 
 TEST_F(Fondy, DisplayTextsHideLessThanAMinuteAndNoEntries) {
@@ -167,8 +139,8 @@ TEST_F(Fondy, AFundWithoutADefinitionStopsTheSumsAtThatEntry) {
   EXPECT_EQ(MessageOf<rtl::Exception>([&] { fondy->FillLine(5, 20); }),
             "Fond s indexem 20 neexistuje. Fond byl vymazan ?");
   EXPECT_EQ(Lines(fondy->Table()),
-            (std::vector<std::string>{"GID=5 FONDINDEX=21 FONDNAME=Dovolená addType=1 "
-                                      "foDen=01:00 PoPa=01:00 PoPai=1 PoPaf=0.125"}));
+            (std::vector<std::string>{"FONDINDEX=21 FONDNAME=Dovolená GID=5 PoPa=01:00 PoPai=1 "
+                                      "PoPaf=0.125 foDen=01:00 addType=1"}));
 }
 
 TEST_F(Fondy, WithoutAContextOnlyTheFundsBelowTwentyPass) {
@@ -183,7 +155,7 @@ TEST_F(Fondy, FillLineMakesOneEmptyRowPerPersonAndFund) {
   fondy->FillLine(5, 22);
   fondy->FillLine(5, 22);
   EXPECT_EQ(Lines(fondy->Table()),
-            (std::vector<std::string>{"GID=5 FONDINDEX=22 FONDNAME=Nemoc addType=2"}));
+            (std::vector<std::string>{"FONDINDEX=22 FONDNAME=Nemoc GID=5 addType=2"}));
 }
 
 TEST_F(Fondy, SumsAColumnAndStaysOnItsRow) {
