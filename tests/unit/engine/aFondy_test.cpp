@@ -6,6 +6,7 @@
 
 #include "core/joMsgs.h"
 #include "support/evalcontext.h"
+#include "support/funds.h"
 #include "support/memtable_rows.h"
 #include "support/resultrows.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 using memtable::TFieldType;
 using memtable::TkbmMemTable;
-using memtable::Value;
 using testsupport::MessageOf;
 using testsupport::T;
 
@@ -22,34 +22,6 @@ const int Mon4 = static_cast<int>(rtl::EncodeDate(2024, 3, 4)); // a Monday
 const int Sat9 = Mon4 + 5;                                      // a holiday on a Saturday
 const int Sat16 = Mon4 + 12;
 const int Sun17 = Mon4 + 13;
-
-// FONDYRES rows: 21 counts to the days, 22 lowers the plan, 23 counts to neither although it has
-// PLUS_DNY (it does not count at all), 24 counts but neither adds nor lowers, 26 transfers the
-// balance.
-void Definitions(TkbmMemTable &table, bool withTransfer = true) {
-  std::vector<testsupport::Column> columns = {{"PKEY", TFieldType::ftInteger},
-                                              {"NAZEV", TFieldType::ftString, 30},
-                                              {"PRICITEJ_K_FONDU", TFieldType::ftSmallint},
-                                              {"PLUS_DNY", TFieldType::ftSmallint},
-                                              {"MINUS_NORMA", TFieldType::ftSmallint},
-                                              {"STRAVENKY", TFieldType::ftSmallint},
-                                              {"OBED_NAROK", TFieldType::ftSmallint}};
-  std::vector<testsupport::Row> rows = {
-      {int64_t{21}, "Dovolená", int64_t{1}, int64_t{1}, int64_t{0}, int64_t{1}, int64_t{0}},
-      {int64_t{22}, "Nemoc", int64_t{1}, int64_t{0}, int64_t{1}, int64_t{0}, int64_t{0}},
-      {int64_t{23}, "Lékař vyšetření", int64_t{0}, int64_t{1}, int64_t{0}, Value(), Value()},
-      {int64_t{24}, "Služba", int64_t{1}, int64_t{0}, int64_t{0}, Value(), Value()},
-      {int64_t{26}, "Převod salda", int64_t{1}, int64_t{1}, int64_t{0}, int64_t{0}, int64_t{2}},
-      {int64_t{19}, "Proplaceno", int64_t{0}, int64_t{0}, int64_t{0}, Value(), Value()}};
-  if (withTransfer) {
-    columns.push_back({"PREVODSALDA", TFieldType::ftSmallint});
-    for (auto &row : rows)
-      row.push_back(int64_t{0});
-    rows[4].back() = int64_t{1};
-    rows[5].back() = int64_t{2};
-  }
-  testsupport::Build(table, columns, rows);
-}
 
 // The rows of the sum table: amounts as hours and minutes, amounts in working days as numbers.
 std::vector<std::string> Lines(TkbmMemTable &t) {
@@ -64,7 +36,7 @@ protected:
   Fondy() {
     testsupport::Holidays(db, {static_cast<double>(Sat9)});
     context = Make({}, Mon4, Sun17);
-    Definitions(definitions);
+    testsupport::FundDefinitions(definitions);
     fondy = std::make_unique<TFondy>(definitions);
     fondy->SetGlobal(context.get());
   }
@@ -188,7 +160,7 @@ TEST_F(Fondy, KindsOfFunds) {
 
 TEST(FondPrevoduSalda, FlagsOfTheFirstTransferFund) {
   TkbmMemTable with{"kfondy"};
-  Definitions(with);
+  testsupport::FundDefinitions(with);
   const rFond f = TFondy(with).FondPrevoduSalda();
   EXPECT_TRUE(f.JePrevodSalda);
   EXPECT_TRUE(f.plus_dny);
@@ -197,7 +169,7 @@ TEST(FondPrevoduSalda, FlagsOfTheFirstTransferFund) {
   EXPECT_FALSE(f.stravenky);
 
   TkbmMemTable without{"kfondy"};
-  Definitions(without, false);
+  testsupport::FundDefinitions(without, false);
   EXPECT_FALSE(TFondy(without).FondPrevoduSalda().JePrevodSalda);
 
   // The column without a transfer fund: only the paid-out overtime's 2.
