@@ -13,6 +13,7 @@ namespace {
 using memtable::TFieldType;
 
 constexpr double Zero = 1e-11;
+// Compared at the millisecond, so that a minute made in another precision is still a minute.
 constexpr double Minute = 1.0 / 1440;
 constexpr long double TenSeconds = 10.0L / 86400;
 constexpr std::string_view SmIdx = "sm_idx";
@@ -112,7 +113,7 @@ void TCrosTable::CreateMeta() {
 
 void TCrosTable::getText(memtable::TField &Sender, std::string &Text, bool) {
   const double value = Sender.AsFloat();
-  Text = value <= Minute ? "" : core::FloatToTime(value);
+  Text = rtl::CompareDateTime(value, Minute) <= 0 ? "" : core::FloatToTime(value);
 }
 
 void TCrosTable::ClearTable() {
@@ -126,7 +127,7 @@ bool TCrosTable::IsHoliday(int d) { return fGlobal->HolidayTest(d + Zero); }
 void TCrosTable::AddTo(std::string_view sumField, std::string_view countField,
                        std::string_view totalField, std::string_view totalCountField,
                        double value) {
-  if (value <= Minute)
+  if (rtl::CompareDateTime(value, Minute) <= 0)
     return;
   memtable::TkbmMemTable &t = *fkCross;
   auto add = [&t](std::string_view field, double v) {
@@ -217,7 +218,8 @@ void TCrosTable::SetOrCreate(int sm_key, int gid, std::string_view sms) {
 void TCrosTable::AddShiftToTable(int ADi, int sm_key, int gid, std::string_view sms,
                                  const RDen &rozpis) {
   SetOrCreate(sm_key, gid, sms);
-  const bool crosses = rozpis.ksBefMid > Minute && rozpis.ksAftMid > Minute;
+  const bool crosses = rtl::CompareDateTime(rozpis.ksBefMid, Minute) > 0 &&
+                       rtl::CompareDateTime(rozpis.ksAftMid, Minute) > 0;
   long double b = rozpis.ksBefMid + TenSeconds;
   long double a = rozpis.ksAftMid + TenSeconds;
   if (fGlobal->OdectiObed() && fGlobal->OdectiObedCros()) {

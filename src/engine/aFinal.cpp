@@ -21,6 +21,8 @@ namespace {
 using memtable::TFieldType;
 
 constexpr double Zero = 1e-11;
+// Thresholds are compared at the millisecond: an amount of exactly one minute made from a date
+// (DT - Trunc(DT)), or summed from the 1e-11 that stands for zero, is not above one minute.
 constexpr double Minute = 1.0 / 1440;
 constexpr double FiveMinutes = 5.0 / 1440;
 
@@ -105,7 +107,7 @@ void TVysledky::AddBUcet2() {
 
   if (flag("stravenka"))
     ++fStravenky;
-  if (num("Noc") > Minute && bUcet > 0) {
+  if (rtl::CompareDateTime(num("Noc"), Minute) > 0 && bUcet > 0) {
     fNoc += num("NOC");
     fNocObed += num("NocObed");
     if (flag("JeNoc")) {
@@ -113,7 +115,7 @@ void TVysledky::AddBUcet2() {
       ++fNocObedi;
     }
   }
-  if (num("Odp") > Minute && bUcet > 0) {
+  if (rtl::CompareDateTime(num("Odp"), Minute) > 0 && bUcet > 0) {
     fOdp += core::ZCas(num("ODP"), 1, false);
     fOdpObed += num("OdpObed");
     if (flag("JeOdp")) {
@@ -131,9 +133,9 @@ void TVysledky::AddBUcet2() {
     delta_obed += num("DELTA_OBED");
     fobedCelkem += num("obed");
     fOdebrany_prescas += num("URIZNUTY_PRESCAS");
-    if (num("bObed") > Minute)
+    if (rtl::CompareDateTime(num("bObed"), Minute) > 0)
       ++obi;
-    if (num("SoucetBF") > Minute)
+    if (rtl::CompareDateTime(num("SoucetBF"), Minute) > 0)
       ++sci;
   } else if (bUcet == Ord(TUcet::CountedFund) || bUcet == Ord(TUcet::ComputedFund)) {
     // Struck-out fund entries count nowhere.
@@ -221,7 +223,7 @@ void TVysledky::ZapisVysledky() {
   TGlobal &g = Global();
   TObdobi &obdobi = g.Obdobi();
   double Plan = obdobi.OriginalPlan();
-  if (fVaVe && fVaVePlan > Minute)
+  if (fVaVe && rtl::CompareDateTime(fVaVePlan, Minute) > 0)
     Plan = fVaVePlan;
   FPlan = Plan;
 
@@ -240,7 +242,7 @@ void TVysledky::ZapisVysledky() {
 
   const std::array<std::string, core::SetupMessageCount> &msg = core::SetupMessages;
   AddLine(1, msg[3], A, sci);
-  if (M > FiveMinutes) {
+  if (rtl::CompareDateTime(M, FiveMinutes) > 0) {
     AddLine(3, "Přesčas připsaný ", PR, std::nullopt);
     AddLine(4, "Přesčas převedený ", -OD, std::nullopt);
     // The balance of key 15 plus the net transfer.
@@ -248,7 +250,7 @@ void TVysledky::ZapisVysledky() {
   } else {
     AddLine(6, "Převod z min. měsíce ", C, std::nullopt);
   }
-  if (P > Minute)
+  if (rtl::CompareDateTime(P, Minute) > 0)
     AddLine(7, "Proplacený přesčas ", P, std::nullopt);
   AddLine(8, msg[6], A - R + C, std::nullopt, true, true);
   AddLine(9, "Z toho započtené svátky", fStatniSvatek, fStatniSvateki);

@@ -6,6 +6,7 @@
 
 #include "core/oc.h"
 #include "engine/global.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
 
 namespace engine {
@@ -114,7 +115,7 @@ void TFondy::CreateMeta() {
 
 void TFondy::getPartTime(memtable::TField &Sender, std::string &Text, bool) {
   const double value = Sender.AsFloat();
-  Text = std::fabs(value) < Minute ? "" : core::FloatToTime(value);
+  Text = rtl::CompareDateTime(std::fabs(value), Minute) < 0 ? "" : core::FloatToTime(value);
 }
 
 void TFondy::getDay(memtable::TField &Sender, std::string &Text, bool) {

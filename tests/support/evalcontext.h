@@ -19,6 +19,13 @@ namespace testsupport {
 // A time of day or a duration.
 inline double T(int h, int m, int s = 0) { return (h * 3600.0 + m * 60 + s) / 86400; }
 
+// The time h:m on day number `day` as an entry's amount is made from its date-time: DT less its
+// whole days, in doubles. One minute made so is a little more or less than T(0, 1).
+inline double OfDay(int day, int h, int m) {
+  const double dt = day + rtl::EncodeTime(h, m, 0, 0);
+  return dt - static_cast<double>(rtl::Trunc(dt));
+}
+
 // Answers selects from tables registered under their exact text; any other select fails.
 class FakeDb {
 public:

@@ -15,6 +15,7 @@ namespace {
 using memtable::TFieldType;
 using memtable::TkbmMemTable;
 using testsupport::MessageOf;
+using testsupport::OfDay;
 using testsupport::T;
 
 // March 2024: Monday 4 is the first day. Holidays: Wednesday 13, Saturday 16, Tuesday 19 and
@@ -66,6 +67,7 @@ TEST_F(Cros, DaysOfTheMonthEvaluatorByTheirKind) {
       // A minute or less is no entry at all.
       {9, T(0, 0, 30), T(0, 1), "GID=5"},
       {10, T(0, 1), 0, "GID=5"},
+      {10, OfDay(March(10), 0, 1), OfDay(March(10), 0, 1), "GID=5"},
   };
   for (const auto &c : cases) {
     TCrosTable &t = Table();

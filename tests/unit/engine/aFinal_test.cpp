@@ -24,6 +24,7 @@ namespace {
 using memtable::TkbmMemTable;
 using memtable::Value;
 using testsupport::MessageOf;
+using testsupport::OfDay;
 using testsupport::T;
 
 constexpr double Zero = 1e-11;
@@ -302,8 +303,8 @@ TEST_F(Vysledky, TransfersAndTheOtherParts) {
        1661,
        -6849},
       {"exactly five minutes",
+       T(0, 10),
        T(0, 5),
-       0,
        false,
        0,
        0,
@@ -379,8 +380,9 @@ TEST_F(Vysledky, PaidOutOvertimeAboveAMinute) {
     double paid;
     const char *keys;
   } cases[] = {
-      {T(0, 0, 59), "1,6,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25"},
-      {T(0, 2), "1,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25"},
+      // One minute made from a date, and summed from the zero, is not above a minute.
+      {OfDay(March(12), 0, 1), "1,6,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25"},
+      {OfDay(March(12), 0, 2), "1,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25"},
   };
   for (const auto &c : cases) {
     kTb.EmptyTable();
