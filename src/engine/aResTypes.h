@@ -1,8 +1,10 @@
-// The main figures of a person's month as the monthly results leave them: worked time, plan,
-// funds, balance, lunches, working days and the person's names. The per-day summary writes them
-// into its closing rows.
+// Records that the evaluators, the monthly results and the per-day summary hand each other: the
+// main figures of a person's month as the monthly results leave them (worked time, plan, funds,
+// balance, lunches, working days and the person's names), which the per-day summary writes into
+// its closing rows; and the running figures of one line of the shift evaluator.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -36,6 +38,30 @@ struct RResultType {
   double SaldoCiste = 0; // balance less the overtime carried over
   double NhRegistruj = 0;
   double NhOdecti = 0;
+};
+
+// The running figures of one line of the shift evaluator: it keeps the running worked time, plan
+// and balance of its day rows in Soucet_ke_Dnu, Plan_ke_dnu and Saldo.
+struct SumaLine {
+  double key_p = 0;
+  double key_o = 0;
+  double Pr = 0;
+  double Od = 0;
+  double Sc = 0;
+  double Den = 0;
+  double Pres = 0;
+  double Soucet_ke_Dnu = 0;
+  double Soucet_Gid = 0;
+  double Soucet_Tid = 0;
+  double Plan_ke_dnu = 0;
+  double Saldo = 0;
+  double Saldo_MinMesic = 0;
+  double npp150 = 0;
+  int32_t npp150i = 0;
+  double nhRegistruj = 0;
+  double nhOdecti = 0;
+  int32_t nhRezi = 0;
+  std::string Poznamka;
 };
 
 } // namespace engine

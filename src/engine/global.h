@@ -191,6 +191,9 @@ public:
 
   // --- The person and the group --------------------------------------------------------------
   int Gid() const { return fGid; }
+  // The monthly results move the context from person to person as they write one block of
+  // results each; the person's names and the period stay those the context was built for.
+  void SetGid(int Value) { fGid = Value; }
   const std::string &GidS() const { return fGids; }
   int Psid() const { return fPsid; }
   const std::string &PsidS() const { return fPsidS; }

@@ -19,7 +19,7 @@ protected:
   // The settings of the rows, loaded as the funds load them.
   TFondNastaveni &Load(const std::vector<Trigger> &triggers) {
     FundsTest::Settings(triggers);
-    settings.OnDataSet = context.Selects().Callback();
+    settings.OnDataSet = context.db.Callback();
     settings.PrepareData();
     return settings;
   }
@@ -156,9 +156,9 @@ TEST_F(FundSettings, ASettingWithoutLogicStopsTheFunds) {
   for (const auto &c : cases) {
     FundsTest::Settings({Btw(8), c.t});
     CreatekTb(kTb);
-    EXPECT_EQ(MessageOf<EFondException>(
-                  [&] { TFondVypocty f(context.Selects().Callback(), kTb, Mon, Sun); }),
-              "Nelze vytvořit výpočet fondů: " + c.message);
+    EXPECT_EQ(
+        MessageOf<EFondException>([&] { TFondVypocty f(context.db.Callback(), kTb, Mon, Sun); }),
+        "Nelze vytvořit výpočet fondů: " + c.message);
   }
 }
 
@@ -167,10 +167,10 @@ TEST_F(FundSettings, FailuresOfTheConstructionAreFundErrors) {
   CreatekTb(kTb);
   EXPECT_EQ(MessageOf<EFondException>([&] { TFondVypocty f(nullptr, kTb, Mon, Sun); }),
             "Nelze vytvořit výpočet fondů: OnDataSet not assigned");
-  EXPECT_EQ(MessageOf<EFondException>(
-                [&] { TFondVypocty f(context.Selects().Callback(), kTb, Mon, Mon + 63); }),
-            rtl::Format("Nelze vytvořit výpočet fondů: Den nebo období mimo rozsah fondů: %d, %d",
-                        {Mon, Mon + 63}));
+  EXPECT_EQ(
+      MessageOf<EFondException>([&] { TFondVypocty f(context.db.Callback(), kTb, Mon, Mon + 63); }),
+      rtl::Format("Nelze vytvořit výpočet fondů: Den nebo období mimo rozsah fondů: %d, %d",
+                  {Mon, Mon + 63}));
   const core::TOnDataSet failing = [](rtl::TObject *, const std::string &, TkbmMemTable &) {
     throw rtl::Exception("Spojení přerušeno");
   };
@@ -338,7 +338,7 @@ TEST_F(FundsTest, RowsAlreadyThereAreRegisteredButStartNoFund) {
          {.day = Mon, .time = T(9, 0), .vliv = 0, .so = Doctor},
          Dep(Mon, T(12, 0)),
          Total(Mon)});
-  funds = std::make_unique<TFondVypocty>(context.Selects().Callback(), kTb, Mon, Sun);
+  funds = std::make_unique<TFondVypocty>(context.db.Callback(), kTb, Mon, Sun);
   funds->SetGl(global.get());
   // Only punches with an influence, numbered from 0, without trigger marks.
   EXPECT_EQ(testsupport::Walk(kTb, "BookIndex"), "0,-,1,-");

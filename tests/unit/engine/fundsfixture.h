@@ -28,12 +28,15 @@ namespace engine::fundtest {
 
 using memtable::TFieldType;
 using memtable::TkbmMemTable;
-using testsupport::GroupSettings;
+using testsupport::T;
 
 constexpr double Zero = 1e-11;
 
-// A time of day or a duration.
-inline double T(int h, int m, int s = 0) { return (h * 3600.0 + m * 60 + s) / 86400; }
+// The group settings that the cases vary; lunch is deducted only where a case asks for it.
+struct GroupSettings {
+  int64_t dsmena = 1; // 11: lunch is deducted
+  int64_t dden = 0, dpr = 0, dod = 0;
+};
 
 inline const int Mon = static_cast<int>(rtl::EncodeDate(2024, 3, 4));
 inline const int Tue = Mon + 1, Wed = Mon + 2, Thu = Mon + 3, Fri = Mon + 4, Sat = Mon + 5,
@@ -206,17 +209,20 @@ protected:
   }
 
   void Settings(const std::vector<Trigger> &triggers) {
-    SettingsRows(context.Selects().Answer(SettingsSql()), triggers);
+    SettingsRows(context.db.Answer(SettingsSql()), triggers);
   }
 
   // A fresh day-row table, the context and the funds over it, with the settings given before.
   void Start(const GroupSettings &group = {},
              std::vector<std::pair<std::string, std::string>> tini = {}) {
     funds.reset();
-    global = context.Make(group, Mon, Sun, std::move(tini));
+    tini.emplace_back("VarovneHlasky", "1");
+    context.Tini(std::move(tini));
+    global = context.Make(
+        {.dsmena = group.dsmena, .dden = group.dden, .dpr = group.dpr, .dod = group.dod}, Mon, Sun);
     CreatekTb(kTb);
     kTb.SetAutoIncMinValue(1); // rows numbered from 1, as the cases count them
-    funds = std::make_unique<TFondVypocty>(context.Selects().Callback(), kTb, Mon, Sun);
+    funds = std::make_unique<TFondVypocty>(context.db.Callback(), kTb, Mon, Sun);
     funds->SetGl(global.get());
     nextKey = 100000;
   }
@@ -310,7 +316,7 @@ protected:
   // Goes to the row with this PKEY.
   void GoToRow(int64_t pkey) { testsupport::GoTo(kTb, pkey, "PKEY"); }
 
-  testsupport::ContextBuilder context;
+  testsupport::EvalContext context;
   std::unique_ptr<TGlobal> global;
   TkbmMemTable kTb{"kTb"};
   std::unique_ptr<TFondVypocty> funds;

@@ -6,11 +6,11 @@
 
 #include <array>
 #include <cmath>
-#include <map>
 
 #include "core/aMsgCentral.h"
 #include "core/joMsgs.h"
 #include "platform/rtl/format.h"
+#include "support/evalcontext.h"
 #include "support/memtable_rows.h"
 
 namespace engine {
@@ -18,70 +18,27 @@ namespace {
 
 using memtable::TFieldType;
 using memtable::TkbmMemTable;
-using memtable::Value;
 using testsupport::Build;
+using testsupport::CrkolSql;
+using testsupport::FakeDb;
+using testsupport::Holidays;
 using testsupport::MessageOf;
+using testsupport::Person;
+using testsupport::PersonTable;
+using testsupport::Plans;
 using testsupport::Row;
+using testsupport::T;
 
 constexpr double Zero = 1e-11;
 
-// A time of day or a duration.
-double T(int h, int m, int s = 0) { return (h * 3600.0 + m * 60 + s) / 86400; }
 // Whole minutes as the rules produce them.
 double Minutes(int m) { return static_cast<double>(static_cast<long double>(m) / 1440); }
 
 const double Mon4March = rtl::EncodeDate(2024, 3, 4); // a Monday
 const int Day = static_cast<int>(Mon4March);
 
-// The selects of the period answered from small tables by their exact text; any other select
-// fails.
-class FakeDb {
-public:
-  TkbmMemTable &Answer(const std::string &sql) {
-    auto &table = tables_[sql];
-    table = std::make_unique<TkbmMemTable>("answer");
-    return *table;
-  }
-  core::TOnDataSet Callback() {
-    return [this](rtl::TObject *, const std::string &sql, TkbmMemTable &target) {
-      asked.push_back(sql);
-      auto it = tables_.find(sql);
-      if (it == tables_.end())
-        throw rtl::Exception("unexpected select: " + sql);
-      target.Close();
-      target.LoadFromDataSet(*it->second, memtable::mtcpoStructure | memtable::mtcpoProperties);
-    };
-  }
-  std::vector<std::string> asked;
-
-private:
-  std::map<std::string, std::unique_ptr<TkbmMemTable>> tables_;
-};
-
-std::string CrkolSql(int gid) {
-  return "select crkol.fkey from person,crkol where (crkol.psid=person.ps or "
-         "crkol.gid=person.gid) and person.gid=" +
-         std::to_string(gid) + " order by crkol.gid DESC";
-}
-
 std::string DfwdsSql(int fkey) {
   return "select * from DFWDS where fkey=" + std::to_string(fkey) + " order by pkey";
-}
-
-void Holidays(FakeDb &db, std::initializer_list<double> days) {
-  std::vector<Row> rows;
-  for (double d : days)
-    rows.push_back({d});
-  Build(db.Answer("select * from SVIATKY"), {{"DI", TFieldType::ftDate}}, rows);
-}
-
-// The plans assigned to person `gid`, person's first, and the rows of plan fkey: DEN, PD1,
-// CUTFROM, CUTINTO.
-void Plans(FakeDb &db, int gid, std::initializer_list<int64_t> fkeys) {
-  std::vector<Row> rows;
-  for (int64_t f : fkeys)
-    rows.push_back({f});
-  Build(db.Answer(CrkolSql(gid)), {{"FKEY", TFieldType::ftInteger}}, rows);
 }
 
 struct PlanDay {
@@ -89,6 +46,7 @@ struct PlanDay {
   double pd1, cutFrom, cutInto;
 };
 
+// The rows of working-time plan fkey: DEN, PD1, CUTFROM, CUTINTO.
 void PlanRows(FakeDb &db, int fkey, std::initializer_list<PlanDay> days) {
   std::vector<Row> rows;
   int64_t pkey = 100;
@@ -104,93 +62,7 @@ void PlanRows(FakeDb &db, int fkey, std::initializer_list<PlanDay> days) {
         rows);
 }
 
-// TINI rows of section DOCH; the table reloads them whenever the parameter list opens it, as a
-// query runs its select again.
-class TiniRows : public TkbmMemTable {
-public:
-  explicit TiniRows(std::vector<std::pair<std::string, std::string>> rows)
-      : rows_(std::move(rows)) {}
-  void Open() override {
-    std::vector<memtable::TFieldDef> defs;
-    for (const char *name : {"PKEY", "PRNM", "VLPAR", "TYP", "COMPNAME", "SECTION", "DESCR"})
-      defs.emplace_back().Name = name;
-    defs.front().DataType = TFieldType::ftInteger;
-    for (size_t i = 1; i < defs.size(); ++i)
-      defs[i].DataType = TFieldType::ftString;
-    std::vector<std::vector<Value>> rows;
-    int64_t pkey = 1;
-    for (const auto &[name, value] : rows_)
-      rows.push_back({pkey++, name, value, "", "", "DOCH", ""});
-    LoadResult(defs, rows);
-  }
-
-private:
-  std::vector<std::pair<std::string, std::string>> rows_;
-};
-
-// The person's row with its group settings, as the person pool holds it.
-struct Person {
-  int64_t gid = 5;
-  int64_t dsmena = 11;
-  double ob1 = T(4, 30), ob2 = T(9, 0), ob3 = T(18, 0), dpausa = T(0, 30);
-  int64_t dden = 0, dpr = 0, dod = 0;
-  double pracdoba = T(8, 0);
-  int64_t ind = 0, dmes = 0;
-  int64_t cutprichod = 0;
-  double cprichod = 0;
-  int64_t cutodchod = 0;
-  double codchod = 0;
-  int64_t dmax = 12;
-  int64_t dynzao = 0;
-};
-
-void PersonTable(TkbmMemTable &table, const Person &p, bool withDmax = true) {
-  table.Reset();
-  std::vector<testsupport::Column> columns = {{"GID", TFieldType::ftInteger},
-                                              {"PR", TFieldType::ftString, 20},
-                                              {"JM", TFieldType::ftString, 20},
-                                              {"PID", TFieldType::ftString, 20},
-                                              {"PSID", TFieldType::ftInteger},
-                                              {"SKUPINA", TFieldType::ftString, 25},
-                                              {"POCITAT_SMENY", TFieldType::ftInteger},
-                                              {"DSMENA", TFieldType::ftInteger},
-                                              {"OB1", TFieldType::ftFloat},
-                                              {"OB2", TFieldType::ftFloat},
-                                              {"OB3", TFieldType::ftFloat},
-                                              {"DPAUSA", TFieldType::ftFloat},
-                                              {"DDEN", TFieldType::ftSmallint},
-                                              {"DPR", TFieldType::ftSmallint},
-                                              {"DOD", TFieldType::ftSmallint},
-                                              {"PRACDOBA", TFieldType::ftFloat},
-                                              {"IND", TFieldType::ftSmallint},
-                                              {"DMES", TFieldType::ftSmallint},
-                                              {"CUTPRICHOD", TFieldType::ftSmallint},
-                                              {"CPRICHOD", TFieldType::ftFloat},
-                                              {"CUTODCHOD", TFieldType::ftSmallint},
-                                              {"CODCHOD", TFieldType::ftFloat},
-                                              {"VIKENDTOPRESCAS", TFieldType::ftSmallint},
-                                              {"VYMAZSVATKY", TFieldType::ftSmallint},
-                                              {"ROUNDSUBTOTAL", TFieldType::ftSmallint},
-                                              {"DYNZAO", TFieldType::ftSmallint}};
-  Row row = {p.gid,       std::string("Nováková"), std::string("Jana"), std::string("105"),
-             int64_t{10}, std::string("Dílna")};
-  for (Value v : std::initializer_list<Value>{
-           int64_t{0},  p.dsmena,  p.ob1,      p.ob2,      p.ob3,      p.dpausa,     p.dden,
-           p.dpr,       p.dod,     p.pracdoba, p.ind,      p.dmes,     p.cutprichod, p.cprichod,
-           p.cutodchod, p.codchod, int64_t{1}, int64_t{0}, int64_t{0}, p.dynzao,     p.dmax})
-    row.push_back(v);
-  if (withDmax)
-    columns.push_back({"DMAX", TFieldType::ftInteger});
-  else
-    row.pop_back();
-  // Another person first, so that the context has to find its own.
-  Row other = row;
-  other[0] = int64_t{4};
-  other[1] = std::string("Novák");
-  Build(table, columns, {other, row});
-}
-
-class Context : public ::testing::Test {
+class Context : public ::testing::Test, protected testsupport::EvalContext {
 protected:
   Context() {
     core::SetupMessages[12] = "Záporná délka oběda %f";
@@ -199,32 +71,12 @@ protected:
     core::SetupMessages[16] = "Den %d leží mimo období";
     core::SetupMessages[18] = "Záporné datum %d při hledání svátku";
     core::SetupMessages[25] = "Pár od %f do %f je delší než 10 dnů";
-    Tini({{"VarovneHlasky", "1"}});
-    Holidays(db, {});
-    Plans(db, 5, {});
-    Build(shad, {{"LGNUM", TFieldType::ftInteger}, {"LGNAME", TFieldType::ftString, 25}},
-          {{int64_t{1}, "admin"}, {int64_t{2}, "E"}, {int64_t{1}, "správce"}});
-  }
-
-  void Tini(std::vector<std::pair<std::string, std::string>> rows) {
-    par.reset();
-    tini = std::make_unique<TiniRows>(std::move(rows));
-    par = std::make_unique<core::TPar>(*tini);
   }
 
   // A context of a person for the week from Monday 4 March 2024.
   std::unique_ptr<TGlobal> Make(const Person &p = {}, int odI = Day, int doI = Day + 6) {
-    PersonTable(persons, p);
-    return TGlobal::Create(static_cast<int>(p.gid), odI, doI, Sources());
+    return EvalContext::Make(p, odI, doI);
   }
-
-  TGlobalSources Sources() { return {par.get(), &persons, db.Callback(), &shad, nullptr}; }
-
-  FakeDb db;
-  std::unique_ptr<TiniRows> tini;
-  std::unique_ptr<core::TPar> par;
-  TkbmMemTable persons{"persons"};
-  TkbmMemTable shad{"shad"};
 };
 
 // --- Construction ----------------------------------------------------------------------------
