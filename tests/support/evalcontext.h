@@ -27,6 +27,7 @@ inline double OfDay(int day, int h, int m) {
 }
 
 // Answers selects from tables registered under their exact text; any other select fails.
+// Statements are logged, and fail while `failing` is set, as a database error would.
 class FakeDb {
 public:
   memtable::TkbmMemTable &Answer(const std::string &sql) {
@@ -44,7 +45,15 @@ public:
       target.LoadFromDataSet(*it->second, memtable::mtcpoStructure | memtable::mtcpoProperties);
     };
   }
-  std::vector<std::string> asked;
+  core::TNotifySql Statements() {
+    return [this](rtl::TObject *, const std::string &sql) {
+      run.push_back(sql);
+      if (failing)
+        throw rtl::Exception("violation of CHECK constraint");
+    };
+  }
+  std::vector<std::string> asked, run;
+  bool failing = false;
 
 private:
   std::map<std::string, std::unique_ptr<memtable::TkbmMemTable>> tables_;

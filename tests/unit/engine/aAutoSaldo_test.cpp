@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "engine/aNpp150.h"
+#include "support/evalcontext.h"
 #include "support/memtable_rows.h"
 
 namespace engine {
@@ -30,35 +29,13 @@ const char *const NppAvailable =
     " select PERSON.* from PERSON where PERSON.GID not in (select gid from NPP150)  AND "
     "(PERSON.ps<>3) order by person.pr,person.jm,person.ps ";
 
-// Selects answered from tables by their exact text, and statements logged; a statement fails
-// while `failing` is set, as a database error would.
-class FakeDb {
+// The lists' selects answered by the fake database, their statements logged by it.
+class FakeDb : public testsupport::FakeDb {
 public:
-  TkbmMemTable &Answer(const std::string &sql) {
-    auto &table = tables_[sql];
-    table = std::make_unique<TkbmMemTable>("answer");
-    return *table;
+  void Wire(TAssignmentList &list) {
+    list.OnDataSet = Callback();
+    list.OnSql = Statements();
   }
-  template <class T> void Wire(T &list) {
-    list.OnDataSet = [this](rtl::TObject *, const std::string &sql, TkbmMemTable &target) {
-      asked.push_back(sql);
-      auto it = tables_.find(sql);
-      if (it == tables_.end())
-        throw rtl::Exception("unexpected select: " + sql);
-      target.Close();
-      target.LoadFromDataSet(*it->second, memtable::mtcpoStructure | memtable::mtcpoProperties);
-    };
-    list.OnSql = [this](rtl::TObject *, const std::string &sql) {
-      run.push_back(sql);
-      if (failing)
-        throw rtl::Exception("violation of CHECK constraint");
-    };
-  }
-  std::vector<std::string> asked, run;
-  bool failing = false;
-
-private:
-  std::map<std::string, std::unique_ptr<TkbmMemTable>> tables_;
 };
 
 void Groups(TkbmMemTable &table, const std::vector<Row> &rows) {
