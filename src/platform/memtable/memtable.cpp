@@ -240,7 +240,7 @@ uint64_t TkbmMemTable::OrderVersion() const {
 
 size_t TkbmMemTable::Position(const Record *record, bool &exact) const {
   // A walk asks for the current row's place at every step; the order rarely changes in between.
-  if (record == cachedRecord_ && &Order() == cachedOrder_ && OrderVersion() == cachedVersion_) {
+  if (record == cachedRecord_ && OrderVersion() == cachedVersion_) {
     exact = true;
     return cachedPosition_;
   }
@@ -253,7 +253,6 @@ size_t TkbmMemTable::Position(const Record *record, bool &exact) const {
   }
   if (exact) {
     cachedRecord_ = record;
-    cachedOrder_ = &Order();
     cachedVersion_ = OrderVersion();
     cachedPosition_ = at;
   }
@@ -269,7 +268,6 @@ void TkbmMemTable::Move(Record *record, bool eof, bool bof) {
 
 void TkbmMemTable::MoveAt(size_t i, bool eof, bool bof) {
   cachedRecord_ = Order()[i];
-  cachedOrder_ = &Order();
   cachedVersion_ = OrderVersion();
   cachedPosition_ = i;
   Move(Order()[i], eof, bof);

@@ -235,9 +235,9 @@ private:
   TDataSetState state_ = TDataSetState::dsInactive;
 
   Record *current_ = nullptr;
-  // Where current_ stands in Order(), while that order has not changed since.
+  // Where a row stands in Order(), while that order has the version it had then. Versions are
+  // never reused, so neither a change of the order nor a change to another order can match.
   mutable const Record *cachedRecord_ = nullptr;
-  mutable const std::vector<Record *> *cachedOrder_ = nullptr;
   mutable uint64_t cachedVersion_ = 0;
   mutable size_t cachedPosition_ = 0;
   bool eof_ = true;

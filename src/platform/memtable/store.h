@@ -15,6 +15,10 @@ namespace memtable {
 
 class TkbmMemTable;
 
+// A number that no order of rows has had before. A table remembers where its cursor stands by the
+// version of its order; an order made later, even at the same address, never shows an old one.
+uint64_t NewOrderVersion();
+
 struct Record {
   std::vector<Value> values;
   uint64_t label = 0; // orders the rows physically; labels grow along the physical order
@@ -29,7 +33,7 @@ public:
   std::vector<TFieldDef> defs;
   std::vector<Record *> physical; // the live rows in physical order
   std::vector<TkbmMemTable *> tables;
-  uint64_t version = 0; // grows with every change of `physical`
+  uint64_t version = NewOrderVersion(); // renewed with every change of `physical`
   int64_t autoIncMin = 0;
   int64_t autoIncNext = 0;
 
@@ -77,7 +81,7 @@ public:
   std::vector<IndexKey> keys;
   std::unique_ptr<TFilterExpression> filter;
   std::vector<Record *> order;
-  uint64_t version = 0; // grows with every change of `order`
+  uint64_t version = NewOrderVersion(); // renewed with every change of `order`
 
   // Orders by the keys, then physically.
   bool Less(const Record *a, const Record *b) const;

@@ -229,6 +229,46 @@ TEST(Indexes, SelectingAnIndexKeepsTheCurrentRow) {
   EXPECT_EQ(Walk(t, "ID"), "1,2,3,4,5,6");
 }
 
+// The evaluators change a table's order while standing on a row, often twice in a row. Row 1 has
+// a different place in each order, so a place remembered from the order before shows at once.
+TEST(Indexes, EveryChangeOfOrderKeepsTheRowAtItsNewPlace) {
+  const struct {
+    const char *name;
+    std::function<void(TkbmMemTable &)> apply;
+    int recNo;        // of row 1 under this order
+    const char *rest; // the walk from row 1 to the end
+  } orders[] = {
+      // A: 3,5,1,4,2   B: 4,1,5,2,3   B descending: 3,2,5,1,4
+      {"physical", [](TkbmMemTable &t) { t.SetIndexName(""); }, 1, "1,2,3,4,5"},
+      {"named index",
+       [](TkbmMemTable &t) {
+         t.AddIndex("b_desc", "B:D");
+         t.SetIndexName("b_desc");
+       },
+       4, "1,4"},
+      {"SortOn A", [](TkbmMemTable &t) { t.SortOn("A"); }, 3, "1,4,2"},
+      {"SortOn B", [](TkbmMemTable &t) { t.SortOn("B"); }, 2, "1,5,2,3"},
+  };
+  for (const auto &first : orders) {
+    for (const auto &second : orders) {
+      SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+      TkbmMemTable t("kTb");
+      Build(t, {{"ID", ftInteger}, {"A", ftInteger}, {"B", ftInteger}},
+            {{1, 3, 2}, {2, 5, 4}, {3, 1, 5}, {4, 4, 1}, {5, 2, 3}});
+      first.apply(t);
+      GoTo(t, 1);
+      ASSERT_EQ(t.RecNo(), first.recNo);
+      second.apply(t);
+      EXPECT_EQ(Id(t), 1);
+      EXPECT_EQ(t.RecNo(), second.recNo);
+      std::string rest = Cell(t, "ID");
+      for (t.Next(); !t.Eof(); t.Next())
+        rest += "," + Cell(t, "ID");
+      EXPECT_EQ(rest, second.rest);
+    }
+  }
+}
+
 TEST(Indexes, NamesMatchWithoutCase) {
   TkbmMemTable t("kVys");
   Sortable(t);
