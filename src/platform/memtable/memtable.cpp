@@ -502,7 +502,8 @@ void TkbmMemTable::RowDeleting(Record *record) {
 // --- Bookmarks -----------------------------------------------------------------------------------
 
 TBookmark TkbmMemTable::GetBookmark() const {
-  if (current_ == nullptr || !store_->Holds(current_))
+  // A new row is not stored before it is posted, and the row at the cursor is not the new row.
+  if (state_ == TDataSetState::dsInsert || current_ == nullptr || !store_->Holds(current_))
     return TBookmark();
   return TBookmark(store_->Owner(current_));
 }
@@ -512,6 +513,8 @@ bool TkbmMemTable::BookmarkValid(const TBookmark &bookmark) const {
 }
 
 bool TkbmMemTable::GotoBookmark(const TBookmark &bookmark) {
+  if (bookmark.Empty())
+    return false;
   CheckBrowseMode();
   if (!BookmarkValid(bookmark) || !InView(bookmark.record_.get()))
     return false;

@@ -130,9 +130,11 @@ public:
   void ResetAutoInc();
 
   // --- Bookmarks -------------------------------------------------------------------------------
+  // The current row's bookmark; an empty one for a new row that is not yet posted.
   TBookmark GetBookmark() const;
   bool BookmarkValid(const TBookmark &bookmark) const;
   // Goes to the row; false, with the cursor where it was, when the row is gone or not in view.
+  // An empty bookmark goes nowhere and leaves a pending row pending.
   bool GotoBookmark(const TBookmark &bookmark);
 
   // --- Indexes ---------------------------------------------------------------------------------
