@@ -386,7 +386,18 @@ void TkbmMemTable::Edit() {
   state_ = TDataSetState::dsEdit;
 }
 
+void TkbmMemTable::CheckRequiredFields() const {
+  // The table numbers an auto-increment field itself; a calculated field holds no stored value.
+  for (const auto &field : fields_)
+    if (field->Required() && field->FieldKind() == TFieldKind::fkData &&
+        field->DataType() != TFieldType::ftAutoInc && field->IsNull())
+      throw EDatabaseError(
+          rtl::Format("%s: Field '%s' must have a value", {Name, field->DisplayName()}));
+}
+
 void TkbmMemTable::Post() {
+  if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit)
+    CheckRequiredFields();
   if (state_ == TDataSetState::dsInsert) {
     state_ = TDataSetState::dsBrowse;
     Record *record = store_->Add(std::move(buffer_), insertBefore_);

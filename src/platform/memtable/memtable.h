@@ -113,7 +113,9 @@ public:
   void Insert();
   // Edit on an empty table inserts.
   void Edit();
-  // Stores the pending row; the cursor stays on it, at its place in the current order.
+  // Stores the pending row; the cursor stays on it, at its place in the current order. A required
+  // field that is null raises EDatabaseError "<table>: Field '<name>' must have a value" and
+  // leaves the row pending; an auto-increment field counts as filled.
   void Post();
   void Cancel();
   // Posts a pending row; nothing in browse state.
@@ -223,6 +225,7 @@ private:
   TIndex *ActiveIndex() const { return active_; }
   std::vector<int> FieldList(std::string_view fields) const;
   int FieldIndex(std::string_view name) const;
+  void CheckRequiredFields() const;
   // Notifications from the shared rows.
   void RowsReset();
   void RowInserted(Record *record);

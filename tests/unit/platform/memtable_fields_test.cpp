@@ -205,6 +205,7 @@ TEST(Fields, DefinitionsGiveDefaultsAndDisplayProperties) {
   t.Post();
   t.Append();
   t.FieldByName("fondindex").SetAsInteger(2);
+  t.FieldByName("GID").SetAsInteger(8); // required
   t.Post();
   EXPECT_EQ(Walk(t, "fondindex"), "-1,2");
 
