@@ -76,13 +76,12 @@ void RecordStore::AddAll(std::vector<std::vector<Value>> rows) {
     table->RowsReset();
 }
 
-void RecordStore::Change(Record *record, std::vector<Value> values) {
-  std::vector<TkbmMemTable *> affected;
+void RecordStore::Change(Record *record, std::vector<FieldEdit> &edits) {
   for (TkbmMemTable *table : tables)
-    if (table->RowChanging(record, values))
-      affected.push_back(table);
-  record->values = std::move(values);
-  for (TkbmMemTable *table : affected)
+    table->RowChanging(record, edits);
+  for (FieldEdit &edit : edits)
+    record->values[edit.field] = std::move(edit.value);
+  for (TkbmMemTable *table : tables)
     table->RowChanged(record);
 }
 
@@ -137,11 +136,13 @@ int TIndex::CompareKeys(const std::vector<Value> &row, const std::vector<Value> 
   return 0;
 }
 
-bool TIndex::Affected(const std::vector<Value> &before, const std::vector<Value> &after) const {
+void TIndex::NoteFieldRoles(size_t fieldCount) {
+  fieldRoles.assign(fieldCount, 0);
   for (const IndexKey &key : keys)
-    if (before[key.field] != after[key.field])
-      return true;
-  return filter && filter->Matches(before) != filter->Matches(after);
+    fieldRoles[key.field] |= OrdersBy;
+  for (size_t field = 0; filter && field < fieldCount; ++field)
+    if (filter->Reads(static_cast<int>(field)))
+      fieldRoles[field] |= FiltersOn;
 }
 
 void TIndex::Rebuild(const std::vector<Record *> &physical) {

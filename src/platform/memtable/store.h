@@ -14,6 +14,7 @@
 namespace memtable {
 
 class TkbmMemTable;
+struct FieldEdit;
 
 // A number that no order of rows has had before. A table remembers where its cursor stands by the
 // version of its order; an order made later, even at the same address, never shows an old one.
@@ -48,7 +49,8 @@ public:
   Record *Add(std::vector<Value> values, Record *before);
   // Stores rows at the end, telling the tables once.
   void AddAll(std::vector<std::vector<Value>> rows);
-  void Change(Record *record, std::vector<Value> values);
+  // Gives the fields of the edits their new values, which are moved out of edits.
+  void Change(Record *record, std::vector<FieldEdit> &edits);
   void Remove(Record *record);
   void Clear();
   // Position of a live row in `physical`.
@@ -89,8 +91,11 @@ public:
   int CompareKeys(const std::vector<Value> &row, const std::vector<Value> &probe,
                   size_t count) const;
   bool Passes(const std::vector<Value> &values) const { return !filter || filter->Matches(values); }
-  // Whether a change of values can move the row in this index or change its membership.
-  bool Affected(const std::vector<Value> &before, const std::vector<Value> &after) const;
+  // What the index does with each field of the table, so that an edit finds at once whether it
+  // concerns the index: made by NoteFieldRoles once the keys and the filter are set.
+  enum : uint8_t { OrdersBy = 1, FiltersOn = 2 };
+  std::vector<uint8_t> fieldRoles;
+  void NoteFieldRoles(size_t fieldCount);
   void Rebuild(const std::vector<Record *> &physical);
   void Add(Record *record);
   void Remove(const Record *record);

@@ -40,6 +40,76 @@ TEST(Fields, NamesMatchWithoutCaseAndKeepTheirSpelling) {
   EXPECT_EQ(t.FieldCount(), 3);
 }
 
+// Every way a table comes by its fields, and loses them, changes what a name finds.
+TEST(Fields, NamesFindTheFieldsOfTheCurrentStructure) {
+  struct Result : TkbmMemTable {
+    using TkbmMemTable::LoadResult;
+    using TkbmMemTable::TkbmMemTable;
+  };
+  const std::vector<std::string> probes = {"id", "V", "gid", "PŘÍCHOD", "příchod"};
+  const struct {
+    const char *name;
+    std::function<void(Result &t, TkbmMemTable &other)> change;
+    const char *found; // the field each probe finds, "-" for none
+  } cases[] = {
+      {"as built", [](Result &, TkbmMemTable &) {}, "ID,V,-,-,-"},
+      {"CreateTable",
+       [](Result &t, TkbmMemTable &) {
+         t.FieldDefs().clear();
+         t.AddFieldDef("GID", ftInteger);
+         t.AddFieldDef("v", ftFloat);
+         t.CreateTable();
+       },
+       "-,v,GID,-,-"},
+      {"Reset", [](Result &t, TkbmMemTable &) { t.Reset(); }, "-,-,-,-,-"},
+      {"attached", [](Result &t, TkbmMemTable &other) { t.SetAttachedTo(&other); },
+       "-,-,GID,Příchod,Příchod"},
+      {"Reset while attached",
+       [](Result &t, TkbmMemTable &other) {
+         t.SetAttachedTo(&other);
+         t.Reset();
+       },
+       "-,-,-,-,-"},
+      {"detached",
+       [](Result &t, TkbmMemTable &other) {
+         t.SetAttachedTo(&other);
+         t.SetAttachedTo(nullptr);
+       },
+       "-,-,-,-,-"},
+      {"the table attached to restructured",
+       [](Result &t, TkbmMemTable &other) {
+         t.SetAttachedTo(&other);
+         other.FieldDefs().pop_back();
+         other.CreateTable();
+       },
+       "-,-,GID,-,-"},
+      {"LoadFromDataSet",
+       [](Result &t, TkbmMemTable &other) { t.LoadFromDataSet(other, mtcpoStructure); },
+       "-,-,GID,Příchod,Příchod"},
+      {"LoadResult",
+       [](Result &t, TkbmMemTable &other) {
+         t.LoadResult(other.FieldDefs(), {{2, "y"}});
+       },
+       "-,-,GID,Příchod,Příchod"},
+  };
+  for (const auto &c : cases) {
+    Result t("kTb");
+    Build(t, {{"ID", ftInteger}, {"V", ftInteger}}, {{1, 10}});
+    TkbmMemTable other("fOT");
+    Build(other, {{"GID", ftInteger}, {"Příchod", ftString, 10}}, {{1, "x"}});
+    c.change(t, other);
+    std::string found;
+    for (const std::string &probe : probes) {
+      const TField *field = t.FindField(probe);
+      found += (found.empty() ? "" : ",") + (field != nullptr ? field->FieldName() : "-");
+      if (field != nullptr) {
+        EXPECT_EQ(&t.FieldByName(probe), field) << c.name << " " << probe;
+      }
+    }
+    EXPECT_EQ(found, c.found) << c.name;
+  }
+}
+
 TEST(Fields, MissingFieldNamesTheTableAndTheField) {
   TkbmMemTable t("kVysledky");
   Build(t, {{"Value", ftFloat}}, {{1.0}});
