@@ -243,6 +243,25 @@ TEST_F(DayRows, ARowIsStoredOnlyWithItsPerson) {
   EXPECT_EQ(Walk(kTb, "GID"), "7");
 }
 
+// The grid and the export show the two times of the day row declared with hours and minutes so;
+// other times keep the long regional form.
+TEST_F(DayRows, TimesWithADisplayFormatShowHoursAndMinutes) {
+  Row("filled", 7, Day, Punch);
+  for (const char *field : {"eTime", "fondsuma2", "OMP"})
+    kTb.FieldByName(field).SetAsString("8:30");
+  kTb.Post();
+  Row("empty", 7, Day, Punch);
+  const struct {
+    const char *field, *filled;
+  } cases[] = {{"eTime", "08:30"}, {"fondsuma2", "08:30"}, {"OMP", "8:30:00"}};
+  for (const auto &c : cases) {
+    kTb.First();
+    EXPECT_EQ(kTb.FieldByName(c.field).DisplayText(), c.filled) << c.field;
+    kTb.Next();
+    EXPECT_EQ(kTb.FieldByName(c.field).DisplayText(), "") << c.field;
+  }
+}
+
 TEST_F(DayRows, TextFieldsKeepAsManyCharactersAsTheirSize) {
   const std::string longText = std::string(60, 'x') + std::string(60, '.') + "ěščřžýáíéůú";
   const struct {

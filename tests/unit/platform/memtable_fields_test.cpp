@@ -313,6 +313,41 @@ TEST(Fields, DisplayTextComesFromTheHandler) {
   EXPECT_EQ(f.AsString(), "0"); // the value itself is untouched
 }
 
+// Dates and times show by their display format when they have one, by the regional formats
+// otherwise; a handler still has the last word.
+TEST(Fields, DisplayTextFollowsTheDisplayFormat) {
+  const double day = 45000; // 15 March 2023
+  const struct {
+    TFieldType type;
+    const char *format;
+    Value value;
+    const char *text;
+  } cases[] = {
+      {ftTime, "HH:mm", 8.5 / 24, "08:30"},
+      {ftTime, "HH:mm", null, ""},
+      {ftTime, "HH:mm", 0.0, "00:00"},
+      {ftTime, "h:nn", 8.5 / 24, "8:30"},
+      {ftTime, "", 8.5 / 24, "8:30:00"},
+      {ftDateTime, "dd.mm.yyyy hh:nn", day + 0.75, "15.03.2023 18:00"},
+      {ftDateTime, "", day + 0.75, "15.3.2023 18:00:00"},
+      {ftDate, "d.m.yyyy", day, "15.3.2023"},
+      {ftDate, "d.m.yyyy", null, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(static_cast<int>(c.type)));
+    TkbmMemTable t("kTb");
+    t.AddFieldDef("eTime", c.type).DisplayFormat = c.format;
+    t.CreateTable();
+    AddRow(t, {c.value});
+    t.First();
+    TField &f = t.FieldByName("eTime");
+    EXPECT_EQ(f.DisplayFormat, c.format);
+    EXPECT_EQ(f.DisplayText(), c.text);
+    f.OnGetText = [](TField &, std::string &text, bool) { text = "handler"; };
+    EXPECT_EQ(f.DisplayText(), "handler");
+  }
+}
+
 // NullValues
 
 const std::vector<testsupport::Column> everyType = {
