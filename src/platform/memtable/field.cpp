@@ -150,11 +150,26 @@ bool TField::AsBoolean() const {
 }
 
 std::string TField::DisplayText() const {
-  if (!OnGetText)
+  if (OnGetText) {
+    std::string text;
+    OnGetText(const_cast<TField &>(*this), text, true);
+    return text;
+  }
+  if (DisplayFormat.empty() || IsNull())
     return AsString();
-  std::string text;
-  OnGetText(const_cast<TField &>(*this), text, true);
-  return text;
+  switch (KindOf(type_)) {
+  case Kind::Date:
+  case Kind::Time:
+  case Kind::DateTime:
+    return rtl::FormatDateTime(DisplayFormat, AsDateTime());
+  case Kind::Text:
+  case Kind::Integer:
+  case Kind::Float:
+  case Kind::Boolean:
+    // No number format is declared anywhere; a number shows as it reads.
+    break;
+  }
+  return AsString();
 }
 
 Value TField::Convert(const Value &value) const {

@@ -67,7 +67,8 @@ public:
 
   // The label, or the field name when the label is empty.
   std::string DisplayName() const { return DisplayLabel.empty() ? name_ : DisplayLabel; }
-  // The text the OnGetText handler gives, or AsString without one.
+  // The text the OnGetText handler gives. Without one, a date or time that has a DisplayFormat
+  // shows by it (FormatDateTime), any other value as AsString; a null shows "".
   std::string DisplayText() const;
 
   bool IsNull() const;

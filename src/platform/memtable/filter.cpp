@@ -324,6 +324,12 @@ bool TFilterExpression::Matches(std::span<const Value> row) const {
   return Evaluate(0, row);
 }
 
+bool TFilterExpression::Reads(int field) const {
+  return std::any_of(comparisons_.begin(), comparisons_.end(), [field](const Comparison &c) {
+    return c.left.field == field || c.right.field == field;
+  });
+}
+
 bool TFilterExpression::Holds(const Comparison &comparison, std::span<const Value> row) const {
   const auto valueOf = [row](const Operand &o) -> const Value & {
     return o.field >= 0 ? row[static_cast<size_t>(o.field)] : o.literal;

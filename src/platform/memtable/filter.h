@@ -52,6 +52,9 @@ public:
   // row is too short for a field the expression names.
   bool Matches(std::span<const Value> row) const;
 
+  // Whether the expression reads field number field.
+  bool Reads(int field) const;
+
   const std::string &Text() const { return text_; }
 
 private:

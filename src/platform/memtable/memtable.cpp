@@ -95,7 +95,7 @@ void TkbmMemTable::Reset() {
     for (TkbmMemTable *table : store_->tables)
       table->StructureChanged();
   }
-  fields_.clear();
+  ClearFields();
 }
 
 void TkbmMemTable::Open() { Activate(); }
@@ -152,9 +152,22 @@ void TkbmMemTable::StructureChanged() {
 }
 
 void TkbmMemTable::RebuildFields() {
+  ClearFields();
+  for (size_t i = 0; i < store_->defs.size(); ++i) {
+    const TFieldDef &def = store_->defs[i];
+    const int index = static_cast<int>(i);
+    fields_.push_back(std::make_unique<TField>(*this, index, def));
+    fieldsByName_.emplace(def.Name, index);
+    // The table numbers an auto-increment field itself; a calculated field holds no stored value.
+    if (def.Required && def.Kind == TFieldKind::fkData && def.DataType != TFieldType::ftAutoInc)
+      requiredFields_.push_back(index);
+  }
+}
+
+void TkbmMemTable::ClearFields() {
   fields_.clear();
-  for (size_t i = 0; i < store_->defs.size(); ++i)
-    fields_.push_back(std::make_unique<TField>(*this, static_cast<int>(i), store_->defs[i]));
+  fieldsByName_.clear();
+  requiredFields_.clear();
 }
 
 // --- Fields --------------------------------------------------------------------------------------
@@ -166,10 +179,8 @@ TField &TkbmMemTable::Fields(int i) {
 }
 
 int TkbmMemTable::FieldIndex(std::string_view name) const {
-  for (const auto &field : fields_)
-    if (SameText(field->FieldName(), name))
-      return field->Index();
-  return -1;
+  const auto it = fieldsByName_.find(name);
+  return it == fieldsByName_.end() ? -1 : it->second;
 }
 
 TField *TkbmMemTable::FindField(std::string_view name) {
@@ -199,8 +210,12 @@ const Value &TkbmMemTable::Read(int field) const {
   static const Value null;
   if (state_ == TDataSetState::dsInactive)
     throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+  if (state_ == TDataSetState::dsInsert)
     return buffer_[field];
+  if (state_ == TDataSetState::dsEdit)
+    for (const FieldEdit &edit : edits_)
+      if (edit.field == field)
+        return edit.value;
   return current_ != nullptr ? current_->values[field] : null;
 }
 
@@ -209,7 +224,16 @@ void TkbmMemTable::Write(int field, Value value) {
     throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
   if (state_ == TDataSetState::dsBrowse)
     Edit();
-  buffer_[field] = std::move(value);
+  if (state_ == TDataSetState::dsInsert) {
+    buffer_[field] = std::move(value);
+    return;
+  }
+  for (FieldEdit &edit : edits_)
+    if (edit.field == field) {
+      edit.value = std::move(value);
+      return;
+    }
+  edits_.push_back({field, std::move(value)});
 }
 
 // --- Cursor --------------------------------------------------------------------------------------
@@ -240,7 +264,7 @@ uint64_t TkbmMemTable::OrderVersion() const {
 
 size_t TkbmMemTable::Position(const Record *record, bool &exact) const {
   // A walk asks for the current row's place at every step; the order rarely changes in between.
-  if (record == cachedRecord_ && &Order() == cachedOrder_ && OrderVersion() == cachedVersion_) {
+  if (record == cachedRecord_ && OrderVersion() == cachedVersion_) {
     exact = true;
     return cachedPosition_;
   }
@@ -253,7 +277,6 @@ size_t TkbmMemTable::Position(const Record *record, bool &exact) const {
   }
   if (exact) {
     cachedRecord_ = record;
-    cachedOrder_ = &Order();
     cachedVersion_ = OrderVersion();
     cachedPosition_ = at;
   }
@@ -269,7 +292,6 @@ void TkbmMemTable::Move(Record *record, bool eof, bool bof) {
 
 void TkbmMemTable::MoveAt(size_t i, bool eof, bool bof) {
   cachedRecord_ = Order()[i];
-  cachedOrder_ = &Order();
   cachedVersion_ = OrderVersion();
   cachedPosition_ = i;
   Move(Order()[i], eof, bof);
@@ -384,11 +406,21 @@ void TkbmMemTable::Edit() {
     throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
   if (current_ == nullptr)
     return Insert();
-  buffer_ = current_->values;
+  // The row is not copied: the fields written are kept apart until Post stores them.
+  edits_.clear();
   state_ = TDataSetState::dsEdit;
 }
 
+void TkbmMemTable::CheckRequiredFields() const {
+  for (const int field : requiredFields_)
+    if (IsNull(Read(field)))
+      throw EDatabaseError(
+          rtl::Format("%s: Field '%s' must have a value", {Name, fields_[field]->DisplayName()}));
+}
+
 void TkbmMemTable::Post() {
+  if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit)
+    CheckRequiredFields();
   if (state_ == TDataSetState::dsInsert) {
     state_ = TDataSetState::dsBrowse;
     Record *record = store_->Add(std::move(buffer_), insertBefore_);
@@ -397,9 +429,12 @@ void TkbmMemTable::Post() {
     Move(record, false, false);
   } else if (state_ == TDataSetState::dsEdit) {
     state_ = TDataSetState::dsBrowse;
-    if (buffer_ != current_->values)
-      store_->Change(current_, std::move(buffer_));
-    buffer_.clear();
+    std::erase_if(edits_, [this](const FieldEdit &edit) {
+      return edit.value == current_->values[edit.field];
+    });
+    if (!edits_.empty())
+      store_->Change(current_, edits_);
+    edits_.clear();
     Move(current_, false, false);
   } else {
     return;
@@ -412,6 +447,7 @@ void TkbmMemTable::Cancel() {
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
     state_ = TDataSetState::dsBrowse;
   buffer_.clear();
+  edits_.clear();
   insertBefore_ = nullptr;
 }
 
@@ -461,19 +497,33 @@ void TkbmMemTable::RowInserted(Record *record) {
     index->Add(record);
 }
 
-bool TkbmMemTable::RowChanging(Record *record, const std::vector<Value> &values) {
-  bool affected = false;
-  for (auto &index : indexes_)
-    if (index->Affected(record->values, values)) {
+void TkbmMemTable::RowChanging(Record *record, const std::vector<FieldEdit> &edits) {
+  // Only the indexes that order by or filter on a written field can need the row moved. A row
+  // whose keys change leaves its index now, while its old keys still find its place.
+  changing_.clear();
+  for (auto &index : indexes_) {
+    unsigned roles = 0;
+    for (const FieldEdit &edit : edits)
+      roles |= index->fieldRoles[edit.field];
+    if (roles == 0)
+      continue;
+    const bool keyChanged = (roles & TIndex::OrdersBy) != 0;
+    const bool wasIn = index->Passes(record->values);
+    if (keyChanged && wasIn)
       index->Remove(record);
-      affected = true;
-    }
-  return affected;
+    changing_.push_back({index.get(), keyChanged, wasIn});
+  }
 }
 
 void TkbmMemTable::RowChanged(Record *record) {
-  for (auto &index : indexes_)
-    index->Add(record);
+  for (const IndexChange &change : changing_) {
+    const bool isIn = change.index->Passes(record->values);
+    if (isIn && (change.keyChanged || !change.wasIn))
+      change.index->Add(record);
+    else if (!isIn && !change.keyChanged && change.wasIn)
+      change.index->Remove(record); // same keys: its place is found as before
+  }
+  changing_.clear();
 }
 
 void TkbmMemTable::RowDeleting(Record *record) {
@@ -504,7 +554,8 @@ void TkbmMemTable::RowDeleting(Record *record) {
 // --- Bookmarks -----------------------------------------------------------------------------------
 
 TBookmark TkbmMemTable::GetBookmark() const {
-  if (current_ == nullptr || !store_->Holds(current_))
+  // A new row is not stored before it is posted, and the row at the cursor is not the new row.
+  if (state_ == TDataSetState::dsInsert || current_ == nullptr || !store_->Holds(current_))
     return TBookmark();
   return TBookmark(store_->Owner(current_));
 }
@@ -514,6 +565,8 @@ bool TkbmMemTable::BookmarkValid(const TBookmark &bookmark) const {
 }
 
 bool TkbmMemTable::GotoBookmark(const TBookmark &bookmark) {
+  if (bookmark.Empty())
+    return false;
   CheckBrowseMode();
   if (!BookmarkValid(bookmark) || !InView(bookmark.record_.get()))
     return false;
@@ -562,6 +615,7 @@ void TkbmMemTable::AddFilteredIndex(std::string_view name, std::string_view fiel
   if (!filter.empty())
     index->filter = std::make_unique<TFilterExpression>(
         filter, [this](std::string_view n) { return FieldIndex(n); });
+  index->NoteFieldRoles(fields_.size());
   index->Rebuild(store_->physical);
 
   TIndex *old = FindIndex(name);

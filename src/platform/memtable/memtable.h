@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/memtable/field.h"
+#include "platform/memtable/textcase.h"
 #include "platform/memtable/value.h"
 #include "platform/rtl/exceptions.h"
 
@@ -45,6 +47,12 @@ struct Record;
 class RecordStore;
 class TIndex;
 class TFilterExpression;
+
+// A field written in a row being edited, with its new value.
+struct FieldEdit {
+  int field;
+  Value value;
+};
 
 // A row held for later; it stays valid while the row lives, whatever else is inserted, deleted
 // or reordered.
@@ -113,7 +121,9 @@ public:
   void Insert();
   // Edit on an empty table inserts.
   void Edit();
-  // Stores the pending row; the cursor stays on it, at its place in the current order.
+  // Stores the pending row; the cursor stays on it, at its place in the current order. A required
+  // field that is null raises EDatabaseError "<table>: Field '<name>' must have a value" and
+  // leaves the row pending; an auto-increment field counts as filled.
   void Post();
   void Cancel();
   // Posts a pending row; nothing in browse state.
@@ -130,9 +140,11 @@ public:
   void ResetAutoInc();
 
   // --- Bookmarks -------------------------------------------------------------------------------
+  // The current row's bookmark; an empty one for a new row that is not yet posted.
   TBookmark GetBookmark() const;
   bool BookmarkValid(const TBookmark &bookmark) const;
   // Goes to the row; false, with the cursor where it was, when the row is gone or not in view.
+  // An empty bookmark goes nowhere and leaves a pending row pending.
   bool GotoBookmark(const TBookmark &bookmark);
 
   // --- Indexes ---------------------------------------------------------------------------------
@@ -215,16 +227,18 @@ private:
   void Scrolled();
   void MasterScrolled();
   void RebuildFields();
+  void ClearFields();
   void Activate();
   void RefreshView();
   TIndex *FindIndex(std::string_view name) const;
   TIndex *ActiveIndex() const { return active_; }
   std::vector<int> FieldList(std::string_view fields) const;
   int FieldIndex(std::string_view name) const;
+  void CheckRequiredFields() const;
   // Notifications from the shared rows.
   void RowsReset();
   void RowInserted(Record *record);
-  bool RowChanging(Record *record, const std::vector<Value> &values);
+  void RowChanging(Record *record, const std::vector<FieldEdit> &edits);
   void RowChanged(Record *record);
   void RowDeleting(Record *record);
   void StructureChanged();
@@ -232,20 +246,34 @@ private:
   std::shared_ptr<RecordStore> store_;
   std::vector<TFieldDef> fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
+  // The position in fields_ of each field name; the first field of a name when names repeat.
+  std::unordered_map<std::string, int, TextIgnoringCaseHash, SameTextEqual> fieldsByName_;
+  // The fields that Post requires a value in.
+  std::vector<int> requiredFields_;
   TDataSetState state_ = TDataSetState::dsInactive;
 
   Record *current_ = nullptr;
-  // Where current_ stands in Order(), while that order has not changed since.
+  // Where a row stands in Order(), while that order has the version it had then. Versions are
+  // never reused, so neither a change of the order nor a change to another order can match.
   mutable const Record *cachedRecord_ = nullptr;
-  mutable const std::vector<Record *> *cachedOrder_ = nullptr;
   mutable uint64_t cachedVersion_ = 0;
   mutable size_t cachedPosition_ = 0;
   bool eof_ = true;
   bool bof_ = true;
-  std::vector<Value> buffer_; // the pending row of dsEdit and dsInsert
+  std::vector<Value> buffer_;    // the new row of dsInsert
+  std::vector<FieldEdit> edits_; // the fields written in dsEdit, each once
   Record *insertBefore_ = nullptr;
 
   std::vector<std::unique_ptr<TIndex>> indexes_;
+  // Between RowChanging and RowChanged: the indexes in which the change of a row's values can
+  // move it, take it in or take it out; whether a key of the index changes, and whether the row
+  // was in the index before.
+  struct IndexChange {
+    TIndex *index;
+    bool keyChanged;
+    bool wasIn;
+  };
+  std::vector<IndexChange> changing_;
   TIndex *active_ = nullptr;
   std::string indexName_;
 

@@ -1,6 +1,7 @@
 #include "platform/memtable/store.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/memtable/memtable.h"
 
@@ -13,6 +14,12 @@ namespace {
 constexpr uint64_t LabelGap = uint64_t{1} << 32;
 
 } // namespace
+
+uint64_t NewOrderVersion() {
+  // Tables of different sessions draw from the one counter at the same time.
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int RecordStore::AutoIncField() const {
   for (size_t i = 0; i < defs.size(); ++i)
@@ -30,13 +37,13 @@ Record *RecordStore::Create(std::vector<Value> values) {
 }
 
 void RecordStore::Relabel() {
-  ++version;
+  version = NewOrderVersion();
   for (size_t i = 0; i < physical.size(); ++i)
     physical[i]->label = (i + 1) * LabelGap;
 }
 
 Record *RecordStore::Add(std::vector<Value> values, Record *before) {
-  ++version;
+  version = NewOrderVersion();
   Record *record = Create(std::move(values));
   if (before == nullptr || !Holds(before)) {
     record->label = (physical.empty() ? 0 : physical.back()->label) + LabelGap;
@@ -57,7 +64,7 @@ Record *RecordStore::Add(std::vector<Value> values, Record *before) {
 }
 
 void RecordStore::AddAll(std::vector<std::vector<Value>> rows) {
-  ++version;
+  version = NewOrderVersion();
   physical.reserve(physical.size() + rows.size());
   owned_.reserve(owned_.size() + rows.size());
   for (auto &values : rows) {
@@ -69,20 +76,19 @@ void RecordStore::AddAll(std::vector<std::vector<Value>> rows) {
     table->RowsReset();
 }
 
-void RecordStore::Change(Record *record, std::vector<Value> values) {
-  std::vector<TkbmMemTable *> affected;
+void RecordStore::Change(Record *record, std::vector<FieldEdit> &edits) {
   for (TkbmMemTable *table : tables)
-    if (table->RowChanging(record, values))
-      affected.push_back(table);
-  record->values = std::move(values);
-  for (TkbmMemTable *table : affected)
+    table->RowChanging(record, edits);
+  for (FieldEdit &edit : edits)
+    record->values[edit.field] = std::move(edit.value);
+  for (TkbmMemTable *table : tables)
     table->RowChanged(record);
 }
 
 void RecordStore::Remove(Record *record) {
   for (TkbmMemTable *table : tables)
     table->RowDeleting(record);
-  ++version;
+  version = NewOrderVersion();
   physical.erase(physical.begin() + static_cast<std::ptrdiff_t>(PhysicalPosition(record)));
   // The last owned row takes the slot of the removed one; a bookmark keeps the removed row alive.
   const size_t slot = record->slot;
@@ -93,7 +99,7 @@ void RecordStore::Remove(Record *record) {
 }
 
 void RecordStore::Clear() {
-  ++version;
+  version = NewOrderVersion();
   for (Record *record : physical)
     record->deleted = true;
   physical.clear();
@@ -130,15 +136,17 @@ int TIndex::CompareKeys(const std::vector<Value> &row, const std::vector<Value> 
   return 0;
 }
 
-bool TIndex::Affected(const std::vector<Value> &before, const std::vector<Value> &after) const {
+void TIndex::NoteFieldRoles(size_t fieldCount) {
+  fieldRoles.assign(fieldCount, 0);
   for (const IndexKey &key : keys)
-    if (before[key.field] != after[key.field])
-      return true;
-  return filter && filter->Matches(before) != filter->Matches(after);
+    fieldRoles[key.field] |= OrdersBy;
+  for (size_t field = 0; filter && field < fieldCount; ++field)
+    if (filter->Reads(static_cast<int>(field)))
+      fieldRoles[field] |= FiltersOn;
 }
 
 void TIndex::Rebuild(const std::vector<Record *> &physical) {
-  ++version;
+  version = NewOrderVersion();
   order.clear();
   for (Record *record : physical)
     if (Passes(record->values))
@@ -159,7 +167,7 @@ void TIndex::Add(Record *record) {
     return;
   bool exact = false;
   const size_t at = Position(record, exact);
-  ++version;
+  version = NewOrderVersion();
   if (!exact)
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), record);
 }
@@ -167,7 +175,7 @@ void TIndex::Add(Record *record) {
 void TIndex::Remove(const Record *record) {
   bool exact = false;
   const size_t at = Position(record, exact);
-  ++version;
+  version = NewOrderVersion();
   if (exact)
     order.erase(order.begin() + static_cast<std::ptrdiff_t>(at));
 }

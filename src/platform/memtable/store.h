@@ -14,6 +14,11 @@
 namespace memtable {
 
 class TkbmMemTable;
+struct FieldEdit;
+
+// A number that no order of rows has had before. A table remembers where its cursor stands by the
+// version of its order; an order made later, even at the same address, never shows an old one.
+uint64_t NewOrderVersion();
 
 struct Record {
   std::vector<Value> values;
@@ -29,7 +34,7 @@ public:
   std::vector<TFieldDef> defs;
   std::vector<Record *> physical; // the live rows in physical order
   std::vector<TkbmMemTable *> tables;
-  uint64_t version = 0; // grows with every change of `physical`
+  uint64_t version = NewOrderVersion(); // renewed with every change of `physical`
   int64_t autoIncMin = 0;
   int64_t autoIncNext = 0;
 
@@ -44,7 +49,8 @@ public:
   Record *Add(std::vector<Value> values, Record *before);
   // Stores rows at the end, telling the tables once.
   void AddAll(std::vector<std::vector<Value>> rows);
-  void Change(Record *record, std::vector<Value> values);
+  // Gives the fields of the edits their new values, which are moved out of edits.
+  void Change(Record *record, std::vector<FieldEdit> &edits);
   void Remove(Record *record);
   void Clear();
   // Position of a live row in `physical`.
@@ -77,7 +83,7 @@ public:
   std::vector<IndexKey> keys;
   std::unique_ptr<TFilterExpression> filter;
   std::vector<Record *> order;
-  uint64_t version = 0; // grows with every change of `order`
+  uint64_t version = NewOrderVersion(); // renewed with every change of `order`
 
   // Orders by the keys, then physically.
   bool Less(const Record *a, const Record *b) const;
@@ -85,8 +91,11 @@ public:
   int CompareKeys(const std::vector<Value> &row, const std::vector<Value> &probe,
                   size_t count) const;
   bool Passes(const std::vector<Value> &values) const { return !filter || filter->Matches(values); }
-  // Whether a change of values can move the row in this index or change its membership.
-  bool Affected(const std::vector<Value> &before, const std::vector<Value> &after) const;
+  // What the index does with each field of the table, so that an edit finds at once whether it
+  // concerns the index: made by NoteFieldRoles once the keys and the filter are set.
+  enum : uint8_t { OrdersBy = 1, FiltersOn = 2 };
+  std::vector<uint8_t> fieldRoles;
+  void NoteFieldRoles(size_t fieldCount);
   void Rebuild(const std::vector<Record *> &physical);
   void Add(Record *record);
   void Remove(const Record *record);

@@ -1,5 +1,7 @@
 #include "platform/memtable/textcase.h"
 
+#include <cstdint>
+
 namespace memtable {
 
 namespace {
@@ -75,6 +77,16 @@ int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
   // Compares the upper-case forms character by character, without building them.
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
+    // Names and most texts are ASCII, which needs no decoding.
+    const auto p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[j]);
+    if (p < 0x80 && q < 0x80) {
+      const char32_t x = UpperCase(p), y = UpperCase(q);
+      if (x != y)
+        return x < y ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const char32_t x = UpperCase(NextCodePoint(a, i));
     const char32_t y = UpperCase(NextCodePoint(b, j));
     if (x != y) {
@@ -89,6 +101,19 @@ int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
   if (i < a.size())
     return 1;
   return j < b.size() ? -1 : 0;
+}
+
+size_t HashTextIgnoringCase(std::string_view text) {
+  // Only ASCII characters, in upper case, enter the hash. Case folding never takes a character
+  // into or out of ASCII, so texts that differ only in case have the same ASCII characters.
+  uint64_t hash = 14695981039346656037u; // FNV-1a
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      continue;
+    hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    hash *= 1099511628211u;
+  }
+  return static_cast<size_t>(hash);
 }
 
 } // namespace memtable

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@
 namespace engine {
 namespace {
 
+using memtable::TDataSetState;
 using memtable::TFieldType;
 using memtable::TkbmMemTable;
+using testsupport::MessageOf;
 using testsupport::Walk;
 
 constexpr int64_t Day = 45000;
@@ -182,6 +185,81 @@ TEST_F(DayRows, ThePrintFilterShowsTotalsFundsHolidaysAndEmptyDays) {
   kTb.SetFilter(PrintFilter);
   kTb.SetFiltered(true);
   EXPECT_EQ(Walk(kTb, "SONDA"), "carry-over,holiday,total,chosen,only row,made visible,empty day");
+}
+
+// A row without its person would sort first and escape every search by person, so it is not
+// stored; the row stays pending until the person is filled in. The row number is filled by the
+// table itself.
+TEST_F(DayRows, ARowIsStoredOnlyWithItsPerson) {
+  const struct {
+    const char *name;
+    std::function<void(TkbmMemTable &)> start;
+    TDataSetState state;
+    const char *gids; // once the person 8 is filled in and the row stored
+  } cases[] = {
+      {"Append",
+       [](TkbmMemTable &t) {
+         t.Append();
+         t.FieldByName("DI").SetAsInteger(Day);
+       },
+       TDataSetState::dsInsert, "7,8"},
+      {"Insert",
+       [](TkbmMemTable &t) {
+         t.Insert();
+         t.FieldByName("DI").SetAsInteger(Day);
+       },
+       TDataSetState::dsInsert, "8,7"},
+      {"Edit", [](TkbmMemTable &t) { t.FieldByName("GID").Clear(); }, TDataSetState::dsEdit, "8"},
+  };
+  const struct {
+    const char *name;
+    std::function<void(TkbmMemTable &)> store;
+  } stores[] = {
+      {"Post", [](TkbmMemTable &t) { t.Post(); }},
+      {"a move", [](TkbmMemTable &t) { t.First(); }},
+  };
+  for (const auto &c : cases) {
+    for (const auto &s : stores) {
+      SCOPED_TRACE(std::string(c.name) + " stored by " + s.name);
+      CreatekTb(kTb);
+      Row("kept", 7, Day, Punch);
+      c.start(kTb);
+      EXPECT_EQ(MessageOf<memtable::EDatabaseError>([&] { s.store(kTb); }),
+                "kTb: Field 'GID' must have a value");
+      EXPECT_EQ(kTb.State(), c.state);
+      EXPECT_EQ(kTb.RecordCount(), 1);
+      kTb.FieldByName("GID").SetAsInteger(8);
+      s.store(kTb);
+      EXPECT_EQ(kTb.State(), TDataSetState::dsBrowse);
+      EXPECT_EQ(Walk(kTb, "GID"), c.gids);
+    }
+  }
+
+  CreatekTb(kTb);
+  kTb.Append();
+  kTb.FieldByName("GID").SetAsInteger(7);
+  kTb.FieldByName("PKEY").Clear();
+  kTb.Post();
+  EXPECT_EQ(Walk(kTb, "GID"), "7");
+}
+
+// The grid and the export show the two times of the day row declared with hours and minutes so;
+// other times keep the long regional form.
+TEST_F(DayRows, TimesWithADisplayFormatShowHoursAndMinutes) {
+  Row("filled", 7, Day, Punch);
+  for (const char *field : {"eTime", "fondsuma2", "OMP"})
+    kTb.FieldByName(field).SetAsString("8:30");
+  kTb.Post();
+  Row("empty", 7, Day, Punch);
+  const struct {
+    const char *field, *filled;
+  } cases[] = {{"eTime", "08:30"}, {"fondsuma2", "08:30"}, {"OMP", "8:30:00"}};
+  for (const auto &c : cases) {
+    kTb.First();
+    EXPECT_EQ(kTb.FieldByName(c.field).DisplayText(), c.filled) << c.field;
+    kTb.Next();
+    EXPECT_EQ(kTb.FieldByName(c.field).DisplayText(), "") << c.field;
+  }
 }
 
 TEST_F(DayRows, TextFieldsKeepAsManyCharactersAsTheirSize) {

@@ -671,6 +671,55 @@ TEST(Bookmarks, EmptyBookmarkGoesNowhere) {
   EXPECT_EQ(Id(t), 2);
 }
 
+// A row being edited is a stored row and has its bookmark; a new row has none until it is posted.
+// An empty bookmark goes nowhere and leaves the pending row as it is.
+TEST(Bookmarks, NewRowHasNoneUntilItIsPosted) {
+  const struct {
+    const char *name;
+    std::function<void(TkbmMemTable &)> start; // leaves the row ID 4 or the row ID 2 pending
+    bool empty;
+    int64_t marked; // the row the bookmark names
+  } cases[] = {
+      {"browse", [](TkbmMemTable &) {}, false, 2},
+      {"edit", [](TkbmMemTable &t) { t.FieldByName("V").SetAsInteger(22); }, false, 2},
+      {"Append",
+       [](TkbmMemTable &t) {
+         t.Append();
+         t.FieldByName("ID").SetAsInteger(4);
+       },
+       true, 0},
+      {"Insert",
+       [](TkbmMemTable &t) {
+         t.Insert();
+         t.FieldByName("ID").SetAsInteger(4);
+       },
+       true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TkbmMemTable t("kTb");
+    Numbered(t, 3);
+    GoTo(t, 2);
+    c.start(t);
+    const TDataSetState state = t.State();
+    const TBookmark mark = t.GetBookmark();
+    EXPECT_EQ(mark.Empty(), c.empty);
+    if (c.empty) {
+      EXPECT_FALSE(t.BookmarkValid(mark));
+      EXPECT_FALSE(t.GotoBookmark(mark));
+      EXPECT_EQ(t.State(), state);
+      EXPECT_EQ(Id(t), 4);
+    }
+    t.Post();
+    const TBookmark posted = t.GetBookmark();
+    t.First();
+    EXPECT_EQ(t.GotoBookmark(mark), !c.empty);
+    EXPECT_EQ(Id(t), c.empty ? 1 : c.marked);
+    ASSERT_TRUE(t.GotoBookmark(posted));
+    EXPECT_EQ(Id(t), c.empty ? 4 : 2);
+  }
+}
+
 // The fund pass walks the day rows in the table's own order; at each trigger row it inserts a
 // fund row before it and one after it (before the next row, or appended at the end), returns to
 // the trigger row through its bookmark and goes on with the row after it. The rows it inserts are

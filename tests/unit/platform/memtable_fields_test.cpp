@@ -40,6 +40,76 @@ TEST(Fields, NamesMatchWithoutCaseAndKeepTheirSpelling) {
   EXPECT_EQ(t.FieldCount(), 3);
 }
 
+// Every way a table comes by its fields, and loses them, changes what a name finds.
+TEST(Fields, NamesFindTheFieldsOfTheCurrentStructure) {
+  struct Result : TkbmMemTable {
+    using TkbmMemTable::LoadResult;
+    using TkbmMemTable::TkbmMemTable;
+  };
+  const std::vector<std::string> probes = {"id", "V", "gid", "PŘÍCHOD", "příchod"};
+  const struct {
+    const char *name;
+    std::function<void(Result &t, TkbmMemTable &other)> change;
+    const char *found; // the field each probe finds, "-" for none
+  } cases[] = {
+      {"as built", [](Result &, TkbmMemTable &) {}, "ID,V,-,-,-"},
+      {"CreateTable",
+       [](Result &t, TkbmMemTable &) {
+         t.FieldDefs().clear();
+         t.AddFieldDef("GID", ftInteger);
+         t.AddFieldDef("v", ftFloat);
+         t.CreateTable();
+       },
+       "-,v,GID,-,-"},
+      {"Reset", [](Result &t, TkbmMemTable &) { t.Reset(); }, "-,-,-,-,-"},
+      {"attached", [](Result &t, TkbmMemTable &other) { t.SetAttachedTo(&other); },
+       "-,-,GID,Příchod,Příchod"},
+      {"Reset while attached",
+       [](Result &t, TkbmMemTable &other) {
+         t.SetAttachedTo(&other);
+         t.Reset();
+       },
+       "-,-,-,-,-"},
+      {"detached",
+       [](Result &t, TkbmMemTable &other) {
+         t.SetAttachedTo(&other);
+         t.SetAttachedTo(nullptr);
+       },
+       "-,-,-,-,-"},
+      {"the table attached to restructured",
+       [](Result &t, TkbmMemTable &other) {
+         t.SetAttachedTo(&other);
+         other.FieldDefs().pop_back();
+         other.CreateTable();
+       },
+       "-,-,GID,-,-"},
+      {"LoadFromDataSet",
+       [](Result &t, TkbmMemTable &other) { t.LoadFromDataSet(other, mtcpoStructure); },
+       "-,-,GID,Příchod,Příchod"},
+      {"LoadResult",
+       [](Result &t, TkbmMemTable &other) {
+         t.LoadResult(other.FieldDefs(), {{2, "y"}});
+       },
+       "-,-,GID,Příchod,Příchod"},
+  };
+  for (const auto &c : cases) {
+    Result t("kTb");
+    Build(t, {{"ID", ftInteger}, {"V", ftInteger}}, {{1, 10}});
+    TkbmMemTable other("fOT");
+    Build(other, {{"GID", ftInteger}, {"Příchod", ftString, 10}}, {{1, "x"}});
+    c.change(t, other);
+    std::string found;
+    for (const std::string &probe : probes) {
+      const TField *field = t.FindField(probe);
+      found += (found.empty() ? "" : ",") + (field != nullptr ? field->FieldName() : "-");
+      if (field != nullptr) {
+        EXPECT_EQ(&t.FieldByName(probe), field) << c.name << " " << probe;
+      }
+    }
+    EXPECT_EQ(found, c.found) << c.name;
+  }
+}
+
 TEST(Fields, MissingFieldNamesTheTableAndTheField) {
   TkbmMemTable t("kVysledky");
   Build(t, {{"Value", ftFloat}}, {{1.0}});
@@ -205,6 +275,7 @@ TEST(Fields, DefinitionsGiveDefaultsAndDisplayProperties) {
   t.Post();
   t.Append();
   t.FieldByName("fondindex").SetAsInteger(2);
+  t.FieldByName("GID").SetAsInteger(8); // required
   t.Post();
   EXPECT_EQ(Walk(t, "fondindex"), "-1,2");
 
@@ -240,6 +311,41 @@ TEST(Fields, DisplayTextComesFromTheHandler) {
   EXPECT_EQ(f.DisplayText(), "");
   EXPECT_EQ(flags, (std::vector<bool>{true, true}));
   EXPECT_EQ(f.AsString(), "0"); // the value itself is untouched
+}
+
+// Dates and times show by their display format when they have one, by the regional formats
+// otherwise; a handler still has the last word.
+TEST(Fields, DisplayTextFollowsTheDisplayFormat) {
+  const double day = 45000; // 15 March 2023
+  const struct {
+    TFieldType type;
+    const char *format;
+    Value value;
+    const char *text;
+  } cases[] = {
+      {ftTime, "HH:mm", 8.5 / 24, "08:30"},
+      {ftTime, "HH:mm", null, ""},
+      {ftTime, "HH:mm", 0.0, "00:00"},
+      {ftTime, "h:nn", 8.5 / 24, "8:30"},
+      {ftTime, "", 8.5 / 24, "8:30:00"},
+      {ftDateTime, "dd.mm.yyyy hh:nn", day + 0.75, "15.03.2023 18:00"},
+      {ftDateTime, "", day + 0.75, "15.3.2023 18:00:00"},
+      {ftDate, "d.m.yyyy", day, "15.3.2023"},
+      {ftDate, "d.m.yyyy", null, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(static_cast<int>(c.type)));
+    TkbmMemTable t("kTb");
+    t.AddFieldDef("eTime", c.type).DisplayFormat = c.format;
+    t.CreateTable();
+    AddRow(t, {c.value});
+    t.First();
+    TField &f = t.FieldByName("eTime");
+    EXPECT_EQ(f.DisplayFormat, c.format);
+    EXPECT_EQ(f.DisplayText(), c.text);
+    f.OnGetText = [](TField &, std::string &text, bool) { text = "handler"; };
+    EXPECT_EQ(f.DisplayText(), "handler");
+  }
 }
 
 // NullValues

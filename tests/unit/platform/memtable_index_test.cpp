@@ -229,6 +229,46 @@ TEST(Indexes, SelectingAnIndexKeepsTheCurrentRow) {
   EXPECT_EQ(Walk(t, "ID"), "1,2,3,4,5,6");
 }
 
+// The evaluators change a table's order while standing on a row, often twice in a row. Row 1 has
+// a different place in each order, so a place remembered from the order before shows at once.
+TEST(Indexes, EveryChangeOfOrderKeepsTheRowAtItsNewPlace) {
+  const struct {
+    const char *name;
+    std::function<void(TkbmMemTable &)> apply;
+    int recNo;        // of row 1 under this order
+    const char *rest; // the walk from row 1 to the end
+  } orders[] = {
+      // A: 3,5,1,4,2   B: 4,1,5,2,3   B descending: 3,2,5,1,4
+      {"physical", [](TkbmMemTable &t) { t.SetIndexName(""); }, 1, "1,2,3,4,5"},
+      {"named index",
+       [](TkbmMemTable &t) {
+         t.AddIndex("b_desc", "B:D");
+         t.SetIndexName("b_desc");
+       },
+       4, "1,4"},
+      {"SortOn A", [](TkbmMemTable &t) { t.SortOn("A"); }, 3, "1,4,2"},
+      {"SortOn B", [](TkbmMemTable &t) { t.SortOn("B"); }, 2, "1,5,2,3"},
+  };
+  for (const auto &first : orders) {
+    for (const auto &second : orders) {
+      SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+      TkbmMemTable t("kTb");
+      Build(t, {{"ID", ftInteger}, {"A", ftInteger}, {"B", ftInteger}},
+            {{1, 3, 2}, {2, 5, 4}, {3, 1, 5}, {4, 4, 1}, {5, 2, 3}});
+      first.apply(t);
+      GoTo(t, 1);
+      ASSERT_EQ(t.RecNo(), first.recNo);
+      second.apply(t);
+      EXPECT_EQ(Id(t), 1);
+      EXPECT_EQ(t.RecNo(), second.recNo);
+      std::string rest = Cell(t, "ID");
+      for (t.Next(); !t.Eof(); t.Next())
+        rest += "," + Cell(t, "ID");
+      EXPECT_EQ(rest, second.rest);
+    }
+  }
+}
+
 TEST(Indexes, NamesMatchWithoutCase) {
   TkbmMemTable t("kVys");
   Sortable(t);
@@ -365,6 +405,49 @@ TEST(FilteredIndexes, RowsJoinAndLeaveAsTheirFilterFieldsAreEdited) {
   EXPECT_EQ(Cell(t, "PID"), "6");
   EXPECT_EQ(t.RecNo(), 1);
   EXPECT_EQ(Walk(t, "PID"), "6,7,4");
+}
+
+// An edit moves a row in an index, or takes it in or out, exactly when it changes the index's keys
+// or the outcome of its filter; the indexes that are not selected follow too.
+TEST(FilteredIndexes, EveryKindOfEditKeepsBothIndexesInStep) {
+  const struct {
+    const char *name;
+    int64_t id;
+    std::vector<std::pair<const char *, Value>> writes; // in this order
+    const char *byK, *byKWhereF1;
+  } cases[] = {
+      // Before: K orders 1,2,3,4; F=1 holds for 1 and 3.
+      {"another field", 2, {{"X", 5}}, "1,2,3,4", "1,3"},
+      {"the same key again", 2, {{"K", 20}}, "1,2,3,4", "1,3"},
+      {"key", 2, {{"K", 35}}, "1,3,2,4", "1,3"},
+      {"key of a row in both", 1, {{"K", 35}}, "2,3,1,4", "3,1"},
+      {"key cleared", 3, {{"K", null}}, "3,1,2,4", "3,1"},
+      {"key written and written back", 1, {{"K", 50}, {"K", 10}}, "1,2,3,4", "1,3"},
+      {"filter field, the row joins", 2, {{"F", 1}}, "1,2,3,4", "1,2,3"},
+      {"filter field, the row leaves", 3, {{"F", 0}}, "1,2,3,4", "1"},
+      {"key and filter field, the row joins", 4, {{"K", 5}, {"F", 1}}, "4,1,2,3", "4,1,3"},
+      {"key and filter field, the row leaves", 1, {{"F", 0}, {"K", 50}}, "2,3,4,1", "3"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TkbmMemTable t("fOT");
+    Build(t, {{"ID", ftInteger}, {"K", ftInteger}, {"F", ftInteger}, {"X", ftInteger}},
+          {{1, 10, 1, 0}, {2, 20, 0, 0}, {3, 30, 1, 0}, {4, 40, 0, 0}});
+    t.AddIndex("k", "K");
+    t.AddFilteredIndex("kf", "K", 0, "F=1");
+    GoTo(t, c.id);
+    t.Edit();
+    for (const auto &[field, value] : c.writes)
+      t.FieldByName(field).SetValue(value);
+    EXPECT_EQ(Cell(t, "ID"), std::to_string(c.id)); // the fields not written read as stored
+    t.Post();
+    EXPECT_EQ(Id(t), c.id);
+    t.SetIndexName("k");
+    EXPECT_EQ(Walk(t, "ID"), c.byK);
+    t.SetIndexName("kf");
+    EXPECT_EQ(Walk(t, "ID"), c.byKWhereF1);
+    EXPECT_EQ(WalkBack(t, "ID"), Reversed(c.byKWhereF1));
+  }
 }
 
 TEST(FilteredIndexes, DroppedAndMadeAgainWhileSelected) {

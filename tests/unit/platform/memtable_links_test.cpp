@@ -479,7 +479,8 @@ TEST(Copies, DisplayPropertiesOnlyWhenAsked) {
     EXPECT_EQ(target.FieldByName("GID").Tag, properties ? 1 : 0);
     EXPECT_FALSE(target.FieldByName("foDen").OnGetText); // handlers stay with their fields
     target.First();
-    EXPECT_EQ(target.FieldByName("foDen").DisplayText(), target.FieldByName("foDen").AsString());
+    // Without the handler the text of 6:00 follows the display format, when that was copied.
+    EXPECT_EQ(target.FieldByName("foDen").DisplayText(), properties ? "06:00" : "6:00:00");
   }
 }
 
