@@ -66,7 +66,7 @@ inline std::string CrkolSql(int gid) {
 }
 
 // The holidays of table SVIATKY, by day.
-inline void Holidays(FakeDb &db, std::initializer_list<double> days) {
+inline void Holidays(FakeDb &db, const std::vector<double> &days) {
   std::vector<Row> rows;
   for (double d : days)
     rows.push_back({d});
@@ -121,37 +121,42 @@ struct Person {
   int64_t dynzao = 0;
 };
 
+// The columns of the persons table as the person pool holds them, without DMAX.
+inline std::vector<Column> PersonColumns() {
+  using memtable::TFieldType;
+  return {{"GID", TFieldType::ftInteger},
+          {"PR", TFieldType::ftString, 20},
+          {"JM", TFieldType::ftString, 20},
+          {"PID", TFieldType::ftString, 20},
+          {"PSID", TFieldType::ftInteger},
+          {"SKUPINA", TFieldType::ftString, 25},
+          {"POCITAT_SMENY", TFieldType::ftInteger},
+          {"DSMENA", TFieldType::ftInteger},
+          {"OB1", TFieldType::ftFloat},
+          {"OB2", TFieldType::ftFloat},
+          {"OB3", TFieldType::ftFloat},
+          {"DPAUSA", TFieldType::ftFloat},
+          {"DDEN", TFieldType::ftSmallint},
+          {"DPR", TFieldType::ftSmallint},
+          {"DOD", TFieldType::ftSmallint},
+          {"PRACDOBA", TFieldType::ftFloat},
+          {"IND", TFieldType::ftSmallint},
+          {"DMES", TFieldType::ftSmallint},
+          {"CUTPRICHOD", TFieldType::ftSmallint},
+          {"CPRICHOD", TFieldType::ftFloat},
+          {"CUTODCHOD", TFieldType::ftSmallint},
+          {"CODCHOD", TFieldType::ftFloat},
+          {"VIKENDTOPRESCAS", TFieldType::ftSmallint},
+          {"VYMAZSVATKY", TFieldType::ftSmallint},
+          {"ROUNDSUBTOTAL", TFieldType::ftSmallint},
+          {"DYNZAO", TFieldType::ftSmallint}};
+}
+
 // The persons table with person p, after another person (GID 4) so that the context has to find
 // its own.
 inline void PersonTable(memtable::TkbmMemTable &table, const Person &p, bool withDmax = true) {
-  using memtable::TFieldType;
   table.Reset();
-  std::vector<Column> columns = {{"GID", TFieldType::ftInteger},
-                                 {"PR", TFieldType::ftString, 20},
-                                 {"JM", TFieldType::ftString, 20},
-                                 {"PID", TFieldType::ftString, 20},
-                                 {"PSID", TFieldType::ftInteger},
-                                 {"SKUPINA", TFieldType::ftString, 25},
-                                 {"POCITAT_SMENY", TFieldType::ftInteger},
-                                 {"DSMENA", TFieldType::ftInteger},
-                                 {"OB1", TFieldType::ftFloat},
-                                 {"OB2", TFieldType::ftFloat},
-                                 {"OB3", TFieldType::ftFloat},
-                                 {"DPAUSA", TFieldType::ftFloat},
-                                 {"DDEN", TFieldType::ftSmallint},
-                                 {"DPR", TFieldType::ftSmallint},
-                                 {"DOD", TFieldType::ftSmallint},
-                                 {"PRACDOBA", TFieldType::ftFloat},
-                                 {"IND", TFieldType::ftSmallint},
-                                 {"DMES", TFieldType::ftSmallint},
-                                 {"CUTPRICHOD", TFieldType::ftSmallint},
-                                 {"CPRICHOD", TFieldType::ftFloat},
-                                 {"CUTODCHOD", TFieldType::ftSmallint},
-                                 {"CODCHOD", TFieldType::ftFloat},
-                                 {"VIKENDTOPRESCAS", TFieldType::ftSmallint},
-                                 {"VYMAZSVATKY", TFieldType::ftSmallint},
-                                 {"ROUNDSUBTOTAL", TFieldType::ftSmallint},
-                                 {"DYNZAO", TFieldType::ftSmallint}};
+  std::vector<Column> columns = PersonColumns();
   Row row = {p.gid,       std::string("Nováková"), std::string("Jana"), std::string("105"),
              int64_t{10}, std::string("Dílna")};
   for (memtable::Value v : std::initializer_list<memtable::Value>{
@@ -160,7 +165,7 @@ inline void PersonTable(memtable::TkbmMemTable &table, const Person &p, bool wit
            p.cutodchod, p.codchod, int64_t{1}, int64_t{0}, int64_t{0}, p.dynzao,     p.dmax})
     row.push_back(v);
   if (withDmax)
-    columns.push_back({"DMAX", TFieldType::ftInteger});
+    columns.push_back({"DMAX", memtable::TFieldType::ftInteger});
   else
     row.pop_back();
   Row other = row;
