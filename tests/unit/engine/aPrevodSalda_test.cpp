@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "core/aMsgCentral.h"
 #include "support/memtable_rows.h"
 
 namespace engine {
@@ -264,6 +265,15 @@ TEST_F(PrevodSalda, TheWindowOfTheFourMonthsBefore) {
     EXPECT_EQ(db_.run, statements) << c.name;
     EXPECT_EQ(Window(saldo_.ComplexSaldo()), c.window) << c.name;
   }
+}
+
+TEST_F(PrevodSalda, ARowThatNamesTwoMonthsIsLeftOutWithAWarning) {
+  core::CreateBroadcasters();
+  March({{1, 201611, h(1)}, {3, 201701, h(-1), {}, {}, {}, {}, {}, Value(int64_t{2016})}});
+  EXPECT_EQ(core::jStartApplication->Kind, core::TMessageKind::mWarning);
+  EXPECT_EQ(core::jStartApplication->Msg,
+            "Saldo PKEY=3 osoby gid=101: YEAR_FROM/MFROM nesouhlasi s YM=201701, radek vynechan");
+  core::FreeBroadcasters();
 }
 
 TEST_F(PrevodSalda, WithdrawalsBookedToTheEvaluatedMonth) {
