@@ -461,5 +461,65 @@ TEST_F(PrevodSalda, AFailedSaveRaises) {
   EXPECT_EQ(Hours(rows.FieldByName("SALBRUT").AsFloat()), "0") << "memory keeps what is stored";
 }
 
+// Operations that nothing in the programs calls, over the rows of the window of March 2017.
+TEST_F(PrevodSalda, RowsByMonthNumberFiltersAndSavingRows) {
+  March({{1, 201611, h(1)}, {4, 201702, h(3)}, {6, 201802, h(5)}});
+  db_.run.clear();
+  EXPECT_EQ(Hours(saldo_.GetSaldo(Gid, 2)), "3") << "the first February loaded";
+  EXPECT_EQ(Hours(saldo_.GetSaldo(March2017)), "3") << "the month before";
+  EXPECT_EQ(saldo_.GetSaldo(Gid, 5), -1);
+
+  TkbmMemTable &rows = saldo_.SaldoTab();
+  saldo_.SetFullFilter(-1, 2);
+  EXPECT_EQ(testsupport::Walk(rows, "YM"), "201702,201802");
+  saldo_.SetFullFilter(102, 2);
+  EXPECT_EQ(testsupport::Walk(rows, "YM"), "");
+  saldo_.SetFullFilter(Gid, 0);
+  EXPECT_EQ(testsupport::Walk(rows, "YM"), "201611,201702,201802") << "no filter";
+
+  saldo_.SaveGid();
+  saldo_.SaveNhOdecet(Gid, 1.0 / 24, 2);
+  EXPECT_EQ(db_.run,
+            (std::vector<std::string>{
+                "update SALDO set SALDO='0.0416666666666667', LCK=1 where gid=101 and ym=201611",
+                "update SALDO set NHCOR='0.0416666666666667' where gid=101 and ym=201702"}));
+  EXPECT_EQ(MessageOf<rtl::Exception>([&] { saldo_.SaveNhOdecet(Gid, 0.1, 5); }),
+            "SaveNhOdecet. Pro osobu GID=101 a YM=201705 neni v tabulce SALDO zaznam");
+  EXPECT_EQ(MessageOf<rtl::Exception>([&] { saldo_.SetPsid(10); }),
+            "požadovaný psid=10 skupiny není k dispozici");
+
+  TPrevodSalda unwired;
+  EXPECT_EQ(MessageOf<rtl::Exception>([&] { unwired.LoadTabSaldo(); }),
+            "TprevodSalda.LoadTabSaldo, neni pripojen DataSet");
+}
+
+TEST_F(PrevodSalda, TheOpenLeaveOfEveryPerson) {
+  testsupport::Build(
+      db_.Answer(" select GROUPS.ps, PERSON.PR,PERSON.JM, SALDO.* from SALDO  inner join PERSON "
+                 "ON PERSON.GID=SALDO.gid  inner join GROUPS ON GROUPS.ID=PERSON.PS  where "
+                 "YM>=201611 and (nhnet>0.001 or nhNet<-0.001) order by YM,gid "),
+      {{"PS", TFieldType::ftString, 25},
+       {"PR", TFieldType::ftString, 20},
+       {"JM", TFieldType::ftString, 20},
+       {"GID", TFieldType::ftInteger},
+       {"YM", TFieldType::ftInteger},
+       {"NHBRUT", TFieldType::ftFloat},
+       {"NHCOR", TFieldType::ftFloat},
+       {"NHNET", TFieldType::ftFloat}},
+      {{std::string("Kancelář"), std::string("Novák"), std::string("Jan"), int64_t{Gid},
+        int64_t{201611}, h(4), h(1), h(3)}});
+  SaldoRows(db_.Answer(WindowSql(201611, Gid)), {{1, 201611, {}, {}, {}, h(4), h(1)}});
+  Withdrawals(db_.Answer(WithdrawalsSql), {});
+  saldo_.Now = [] { return March2017 + 9 + 0.5; };
+  EXPECT_TRUE(saldo_.GetGroupSaldo(10, March2017));
+  TkbmMemTable &view = saldo_.NppGroupView();
+  ASSERT_EQ(view.RecordCount(), 1);
+  view.First();
+  EXPECT_EQ(testsupport::Cell(view, "Pr") + " " + testsupport::Cell(view, "YM") + " " +
+                testsupport::Cell(view, "snhBrut") + " " + testsupport::Cell(view, "snhCor") + " " +
+                testsupport::Cell(view, "snhNet") + " " + Hours(view.FieldByName("net4").AsFloat()),
+            "Novák 201611 04:00 01:00 03:00 3");
+}
+
 } // namespace
 } // namespace engine
