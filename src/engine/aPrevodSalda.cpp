@@ -42,7 +42,6 @@ constexpr Slot Slots[] = {
     {&C::p1, &C::cr1, &C::sn1, &C::nhb1, &C::ncr1, &C::net1},
     {nullptr, nullptr, nullptr, &C::nhb0, &C::ncr0, &C::net0},
 };
-constexpr int MonthOneSlot = 3;
 constexpr int EvaluatedMonthSlot = 4;
 
 void Warn(rtl::TObject *sender, const std::string &text) {
@@ -155,23 +154,10 @@ RComplexSaldo TPrevodSalda::GetComplexSaldo(int Gid, int Adi) {
   RComplexSaldo c;
   RDate m = start;
   fkSaldo.First();
-  for (int i = 0; i <= EvaluatedMonthSlot; ++i) {
-    if (i == EvaluatedMonthSlot) {
-      if (c.p1 > 0) {
-        for (double C::*sn : {&C::sn4, &C::sn3, &C::sn2, &C::sn1})
-          if (c.*sn < 0)
-            c.*sn = 0;
-        c.proplatit = c.p1 - c.sn1 - c.sn2;
-      }
-      // The leave registered four months ago and not withdrawn is paid out.
-      if (c.net4 > 0) {
-        c.proplatitNh = c.net4;
-        c.proplatitMesic = start.Month;
-        c.proplatitRok = start.Year;
-      }
-    }
+  // A month takes the row at the cursor when the row is of that month; a row of a later month
+  // waits for its own.
+  auto fill = [&](const Slot &s) {
     if (CompareWithDataSet(m) == 0) {
-      const Slot &s = Slots[i];
       if (s.p != nullptr) {
         c.*s.p = fkSaldo.FieldByName("SALDO").AsFloat();
         c.*s.cr = fkSaldo.FieldByName("COR").AsFloat();
@@ -180,12 +166,26 @@ RComplexSaldo TPrevodSalda::GetComplexSaldo(int Gid, int Adi) {
       c.*s.nhb = fkSaldo.FieldByName("NHBRUT").AsFloat();
       c.*s.ncr = fkSaldo.FieldByName("NHCOR").AsFloat();
       c.*s.net = c.*s.nhb - c.*s.ncr;
-      if (i == MonthOneSlot)
-        c.SaldoFloat = c.p1;
       fkSaldo.Next();
     }
     m = PrictiMesice(m, 1);
+  };
+  for (int i = 0; i < EvaluatedMonthSlot; ++i)
+    fill(Slots[i]);
+  c.SaldoFloat = c.p1;
+  if (c.p1 > 0) {
+    for (double C::*sn : {&C::sn4, &C::sn3, &C::sn2, &C::sn1})
+      if (c.*sn < 0)
+        c.*sn = 0;
+    c.proplatit = c.p1 - c.sn1 - c.sn2;
   }
+  // The leave registered four months ago and not withdrawn is paid out.
+  if (c.net4 > 0) {
+    c.proplatitNh = c.net4;
+    c.proplatitMesic = start.Month;
+    c.proplatitRok = start.Year;
+  }
+  fill(Slots[EvaluatedMonthSlot]);
   fComplexSaldo = c;
   return c;
 }
