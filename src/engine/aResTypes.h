@@ -1,7 +1,8 @@
 // Records that the evaluators, the monthly results and the per-day summary hand each other: the
 // main figures of a person's month as the monthly results leave them (worked time, plan, funds,
 // balance, lunches, working days and the person's names), which the per-day summary writes into
-// its closing rows; and the running figures of one line of the shift evaluator.
+// its closing rows; the balances of the months before an evaluated month; and the running figures
+// of one line of an evaluator.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,31 @@ struct RResultType {
   double NhOdecti = 0;
 };
 
-// The running figures of one line of the shift evaluator: it keeps the running worked time, plan
-// and balance of its day rows in Soucet_ke_Dnu, Plan_ke_dnu and Saldo.
+// The balances of the four months before an evaluated month and its compensatory leave, as the
+// balance carry-over reads them from table SALDO (month k is the k-th month before the evaluated
+// one, month 0 the evaluated month itself). A month without a row keeps its zeros.
+struct RComplexSaldo {
+  double p4 = 0, p3 = 0, p2 = 0, p1 = 0;     // SALDO
+  double cr1 = 0, cr2 = 0, cr3 = 0, cr4 = 0; // COR: overtime paid out
+  // SALNET; when p1 is positive the negative ones are 0.
+  double sn1 = 0, sn2 = 0, sn3 = 0, sn4 = 0;
+  double snp1 = 0, snp2 = 0, snp3 = 0, snp4 = 0; // never filled
+  double proplatit = 0;                          // p1 - sn1 - sn2 when p1 is positive
+  // Compensatory leave of month 4 not withdrawn, to be paid out, with its month and year; 0 when
+  // there is none.
+  double proplatitNh = 0;
+  uint8_t proplatitMesic = 0;
+  int32_t proplatitRok = 0;
+  double SaldoFloat = 0; // SALDO of month 1: the balance carried into the evaluated month
+  double nhb0 = 0, nhb4 = 0, nhb3 = 0, nhb2 = 0, nhb1 = 0; // NHBRUT: registered
+  double ncr0 = 0, ncr4 = 0, ncr3 = 0, ncr2 = 0, ncr1 = 0; // NHCOR: withdrawn
+  double net0 = 0, net4 = 0, net3 = 0, net2 = 0, net1 = 0; // NHBRUT - NHCOR
+  double nhs0 = 0, nhs4 = 0, nhs3 = 0, nhs2 = 0, nhs1 = 0; // never filled
+};
+
+// The running figures of one line of an evaluator. The shift evaluator keeps the running worked
+// time, plan and balance of its day rows in Soucet_ke_Dnu, Plan_ke_dnu and Saldo; the month
+// evaluator also the balances of the months before (ComplexSaldo) and the compensatory leave.
 struct SumaLine {
   double key_p = 0;
   double key_o = 0;
@@ -61,6 +85,7 @@ struct SumaLine {
   double nhRegistruj = 0;
   double nhOdecti = 0;
   int32_t nhRezi = 0;
+  RComplexSaldo ComplexSaldo;
   std::string Poznamka;
 };
 

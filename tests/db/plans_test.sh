@@ -28,7 +28,13 @@ while IFS= read -r line; do
   # that something calls.
   [[ $name == "-- TWorkaday."* || $name == "-- TPrevodSalda."* ]] || continue
   [[ $name != *"nothing calls it"* ]] || continue
-  plan=$(printf 'SET PLANONLY ON;\nSET PLAN ON;\n%s;\n' "$line" |
+  # An execute block holds semicolons of its own, so isql-fb takes another terminator for it.
+  if [[ $line == "execute block"* ]]; then
+    script=$(printf 'SET TERM ^ ;\nSET PLANONLY ON ^\nSET PLAN ON ^\n%s^\n' "$line")
+  else
+    script=$(printf 'SET PLANONLY ON;\nSET PLAN ON;\n%s;\n' "$line")
+  fi
+  plan=$(printf '%s\n' "$script" |
     isql-fb -q -b -user SYSDBA -password masterkey "$work/plans.fdb" 2>&1 | tr -s ' \n' ' ')
   checked=$((checked + 1))
   if [[ $plan == *"REGISTER NATURAL"* || $plan == *"SALDO NATURAL"* || $plan == *"Statement failed"* ]]; then

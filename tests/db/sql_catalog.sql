@@ -83,10 +83,12 @@ select tld.tid,tld."Tlds",tld.t1,tld.t1d,tld.t2,tld.t2d,fondycross.*,fondyres.* 
 select GROUPS.* from STRAVENKY_EXCLUDED,GROUPS where STRAVENKY_EXCLUDED.PSID=GROUPS.ID
 -- TStravenky: loads the persons of those groups
 select PERSON.* from PERSON,STRAVENKY_EXCLUDED where  STRAVENKY_EXCLUDED.PSID=PERSON.PS
--- TPrevodSalda.GetComplexSaldo: loads the balances of person 101 from September 2023 on
-select SALDO.PKEY AS FKEY, SALDO.GID,SALDO.MFROM,SALDO.YEAR_FROM,SALDO.SALDO,SALDO.LCK, SALDO.NHB150, SALDO.SALBRUT,SALDO.COR,SALDO.SALNET,SALDO.YM,SALDO.NHBRUT,SALDO.NHCOR,SALDO.NhNet,SALDO.NhSum, PERSON.PR,PERSON.JM,PERSON.PID,GROUPS.PS AS SKUPINA,GROUPS.ID AS PSID from SALDO left join person ON saldo.gid=person.gid left join GROUPS on saldo.gid=person.gid and groups.id=person.ps where YM>=202309  and saldo.gid=101 order by YM 
--- TPrevodSalda.RecalcRezi: loads the compensatory-leave entries of person 101 booked to a month
-select FONDYRES.NHVOLNO,REGISTER.* from REGISTER inner join FONDYRES on FONDYRES.PKEY-20=register.so where GID=101 and Rezi>0 and DT>'45170' order by REGISTER.REZI,REGISTER.PKEY
+-- TPrevodSalda.GetComplexSaldo: loads the balances of person 101 from September 2023 on, the newest row of a month first
+select SALDO.PKEY AS FKEY, SALDO.GID,SALDO.MFROM,SALDO.YEAR_FROM,SALDO.SALDO,SALDO.LCK, SALDO.NHB150, SALDO.SALBRUT,SALDO.COR,SALDO.SALNET,SALDO.YM,SALDO.NHBRUT,SALDO.NHCOR,SALDO.NhNet,SALDO.NhSum, PERSON.PR,PERSON.JM,PERSON.PID,GROUPS.PS AS SKUPINA,GROUPS.ID AS PSID from SALDO left join person ON saldo.gid=person.gid left join GROUPS on saldo.gid=person.gid and groups.id=person.ps where YM>=202309  and saldo.gid=101 order by YM, SALDO.PKEY DESC
+-- TPrevodSalda.RecalcRezi: loads the compensatory-leave entries of person 101 booked to a month, struck-out ones left out
+select FONDYRES.NHVOLNO,REGISTER.* from REGISTER inner join FONDYRES on FONDYRES.PKEY-20=register.so where GID=101 and Rezi>0 and REGISTER.REZ<30000 and DT>'45170' order by REGISTER.REZI,REGISTER.PKEY
+-- TPrevodSalda.SaveResult: takes the key of a month's new balance row
+select gen_id(saldo_gen,1) as FKEY from rdb$database
 -- TPrevodSalda.GetSuma150: sums the NPP150 hours of person 101 in 2024 up to January
 select sum(nhb150) as nhbSum from SALDO where ym>=202401 and ym<=202401 and  saldo.gid=101
 -- TPrevodSalda.LoadTabSaldo: loads every balance with its person (nothing calls it)
@@ -119,21 +121,17 @@ update SHAD set LGPASS='tajne' where lgNum=2
 -- TPrevodSalda.DuplicitaMesicu: deletes a second balance row of a month
 delete from SALDO where pkey=7
 -- TPrevodSalda.RecalcRezi: resets the compensatory leave withdrawn in the evaluated month
-update SALDO set NHCOR='1E-11',NHNET='1E-11' where ym=202401 and gid=101
+update SALDO set NHCOR='1E-11',NHNET=NHBRUT where ym=202401 and gid=101
 -- TPrevodSalda.RecalcRezi: stores the compensatory leave withdrawn in the evaluated month
 update SALDO set NHCOR='0.125',NHNET='0.0416666666666667' where pkey=8
 -- TPrevodSalda.SaveResult: stores the gross, correction and net balance of a month
 update SALDO set SALBRUT='0.25', COR='0.0833333333333333', SALNET='0.166666666666667' where gid=101 and ym=202401
 -- TPrevodSalda.SaveResult: stores the balance of a month
 update SALDO set SALDO='0.166666666666667' where GID=101 and YM=202401
--- TPrevodSalda.SaveResult: deletes the balance row of a month before storing a new one
-delete from SALDO where GID=101 and ym=202401
--- TPrevodSalda.SaveResult: stores a new balance row of a month
-insert into SALDO (PKEY,GID,MFROM,SALDO,LCK,YEAR_FROM,YM) VALUES (gen_id(saldo_gen,1),101,1,'-0.0208333333333333',1,2024,202401)
+-- TPrevodSalda.SaveResult: replaces the balance rows of a month by a new one with its figures, in one statement
+execute block as begin delete from SALDO where GID=101 and ym=202401; insert into SALDO (PKEY,GID,MFROM,SALDO,LCK,YEAR_FROM,YM,NHB150,SALBRUT,COR,SALNET,NHBRUT,NHCOR,NHNET) VALUES (57,101,1,'-0.0208333333333333',1,2024,202401,'0.0625','0.0833333333333333','0.0208333333333333','0.0625',NULL,'1E-11','-1E-11'); end
 -- TPrevodSalda.SaveNhRegistrace: stores the compensatory leave registered in a month
 update SALDO set NHBRUT='0.1666667',NHNET='0.1666667' where gid=101 and ym=202401
--- TPrevodSalda.SaveNhCor: clears the compensatory leave withdrawn in a month
-update SALDO set NHCOR=NULL, NHNET=NULL where gid=101 and ym=202401
 -- TPrevodSalda.SaveNhCor: stores the compensatory leave withdrawn in a month
 update SALDO set NHCOR='0.0833333', NHNET='0.0833334' where gid=101 and ym=202401
 -- TPrevodSalda.SaveNhRegistrace150: stores the NPP150 hours of a month
@@ -142,8 +140,6 @@ update SALDO set NHB150='0.0625' where gid=101 and ym=202401
 update SALDO set NHCOR='0.0833333' where gid=101 and ym=202403
 -- TPrevodSalda.SaveRow: stores a balance and its lock (nothing calls it)
 update SALDO set SALDO='0.5', LCK=1 where gid=101 and ym=202401
--- TSaldoDeltaHandler.DeleteRecord: deletes a balance row (nothing calls it)
-delete from SALDO where PKEY=7
 -- TShad.AddUser: adds a user with a password (nothing calls it)
 insert into SHAD (LGNUM,LGNAME,LGPASS,AKT,ACT,RD,RECEPCE,TESTVSE) VALUES (gen_id(shad_gen,1),'novak','novak',0,1,0,1,0)
 -- TShad.ModifyUser: stores the rights of user 2 with a validity window (nothing calls it)
