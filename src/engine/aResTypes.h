@@ -81,9 +81,9 @@ struct RFinType {
   int32_t di = 0;     // the day last totalled
   int32_t lastDi = 0; // the day of the last lunch-entitled fund
   int32_t Gid = 0;
-  double Soucet = 0;   // sum of the day sums
-  double Obed = 0;     // sum of the lunches
-  double Den = 0;      // the last day's time, or the last fund's amount
+  double Soucet = 0; // sum of the day sums
+  double Obed = 0;   // sum of the lunches
+  double Den = 0;    // the last day's time, or the last fund's amount
   double DenSoucet = 0;
   double Prescas = 0; // overtime of the last day whose overtime exceeded a minute
   double Soucet_Celkem = 0;

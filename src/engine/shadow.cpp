@@ -89,13 +89,10 @@ std::string DayBounds(const char *column, const char *gap, int odI, int doI) {
 // Frees the temporaries of an evaluation and enables kTb's controls again on every way out.
 class TEvaluationScope {
 public:
-  TEvaluationScope(TWorkaday &w, memtable::TkbmMemTable &k) : w_(w), k_(k) {
-    k_.DisableControls();
-  }
+  TEvaluationScope(TWorkaday &w, memtable::TkbmMemTable &k) : w_(w), k_(k) { k_.DisableControls(); }
   ~TEvaluationScope() {
-    if (std::uncaught_exceptions() > 0 &&
-        (k_.State() == memtable::TDataSetState::dsInsert ||
-         k_.State() == memtable::TDataSetState::dsEdit))
+    if (std::uncaught_exceptions() > 0 && (k_.State() == memtable::TDataSetState::dsInsert ||
+                                           k_.State() == memtable::TDataSetState::dsEdit))
       k_.Cancel();
     w_.fTemp.reset();
     w_.fkRegister.reset();
@@ -197,9 +194,9 @@ void TWorkaday::SGidTid(rtl::TDateTime dtOd, rtl::TDateTime dtDo, int gid,
 
   fFondySql = "select * from REGISTER,FONDYRES   where FONDYRES.PKEY-20=REGISTER.SO and   "
               "REGISTER.TID=0 and  (" +
-              DayBounds("REGISTER.DT", " ", odI, doI) + ") and " + "  REGISTER.GID=" +
-              std::to_string(gid) + " and " + "  REGISTER.TID in (" + tids + ") " +
-              "  order by REGISTER.TID, REGISTER.DT, REGISTER.PKEY ";
+              DayBounds("REGISTER.DT", " ", odI, doI) + ") and " +
+              "  REGISTER.GID=" + std::to_string(gid) + " and " + "  REGISTER.TID in (" + tids +
+              ") " + "  order by REGISTER.TID, REGISTER.DT, REGISTER.PKEY ";
   SelectFondy();
 }
 
@@ -328,8 +325,8 @@ bool TWorkaday::InsertSpecial(int di, SumaLine &Suma, bool bUcetFlag) {
           Suma.Soucet_ke_Dnu += static_cast<double>(v);
           counted(v);
         } else {
-          r.Set("SOUCETS", nhVolno == 4 ? core::FloatToTime(static_cast<double>(a))
-                                        : core::SetupMessages[24]);
+          r.Set("SOUCETS",
+                nhVolno == 4 ? core::FloatToTime(static_cast<double>(a)) : core::SetupMessages[24]);
         }
         Suma.Plan_ke_dnu = g.Obdobi().Plan_Tento_Den(di);
         if (bUcetFlag) {
@@ -790,9 +787,9 @@ void TWorkaday::ProplatSaldo(const RCarryIn &cs) {
   while (rest > Zero) {
     const long double piece = std::min(rest, PayoutPiece);
     sql += std::string(first ? "" : " union all ") +
-           rtl::Format("select gen_id(register_gen,1),'%s',%d,%d,%d,%d,%d,'%s' from rdb$database",
-                       {core::dtp(static_cast<double>(odI + piece)), gid, 0, PaidOutProbe, 0, 0,
-                        note});
+           rtl::Format(
+               "select gen_id(register_gen,1),'%s',%d,%d,%d,%d,%d,'%s' from rdb$database",
+               {core::dtp(static_cast<double>(odI + piece)), gid, 0, PaidOutProbe, 0, 0, note});
     rest -= piece;
     first = false;
   }
@@ -807,8 +804,8 @@ void TWorkaday::Filter(bool JenVysledky) {
 
 void TWorkaday::FilterGid(bool JenVysledky, int gid) {
   memtable::TkbmMemTable &k = Ktb();
-  k.SetFilter(rtl::Format(
-      "(gid=%d) and ((vliv>0) or (bUcet>0) or (bUcetAles>0) or (PrazdnyDen=1))", {gid}));
+  k.SetFilter(rtl::Format("(gid=%d) and ((vliv>0) or (bUcet>0) or (bUcetAles>0) or (PrazdnyDen=1))",
+                          {gid}));
   k.SetFiltered(JenVysledky);
 }
 
@@ -1184,8 +1181,7 @@ void TWorkaday::ZpracujChyby() {
   k.GotoBookmark(here);
 }
 
-void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl,
-                               memtable::TkbmMemTable &kt) {
+void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl, memtable::TkbmMemTable &kt) {
   const memtable::TBookmark remembered = kt.GetBookmark();
   kt.SetIndexName(DiIdx);
   kt.First();
@@ -1196,9 +1192,8 @@ void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl,
   RFinType L;
   VymazFinType(L);
   // Only the period that holds the stamp closes the balancing period.
-  int E = fSaldoFinish != nullptr
-              ? fSaldoFinish->KonecObdobi(gl.Obdobi().OdI(), gl.Obdobi().DoI())
-              : 0;
+  int E =
+      fSaldoFinish != nullptr ? fSaldoFinish->KonecObdobi(gl.Obdobi().OdI(), gl.Obdobi().DoI()) : 0;
   std::string N, W;
   int di = static_cast<int>(r.Int("DI"));
   int lastRowDi = di;
