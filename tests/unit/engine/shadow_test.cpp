@@ -22,6 +22,7 @@
 #include "core/oc.h"
 #include "engine/aFinal.h"
 #include "platform/rtl/formatdatetime.h"
+#include "support/dayrows.h"
 #include "support/evalcontext.h"
 #include "support/memtable_rows.h"
 #include "unit/engine/fundsfixture.h"
@@ -32,7 +33,10 @@ namespace {
 using memtable::TFieldType;
 using memtable::TkbmMemTable;
 using memtable::Value;
+using testsupport::Lines;
+using testsupport::Num;
 using testsupport::Row;
+using testsupport::Sheet;
 using testsupport::T;
 
 const int Fri1 = static_cast<int>(rtl::EncodeDate(2024, 3, 1));
@@ -157,89 +161,6 @@ public:
   }
 };
 
-std::string Text(TkbmMemTable &k, const char *field) {
-  return k.FieldByName(field).IsNull() ? "" : k.FieldByName(field).AsString();
-}
-int64_t Int(TkbmMemTable &k, const char *field) { return k.FieldByName(field).AsInteger(); }
-double Num(TkbmMemTable &k, const char *field) { return k.FieldByName(field).AsFloat(); }
-
-// One row of kTb as a line (see the top of the file).
-std::string Line(TkbmMemTable &k) {
-  int y = 0, m = 0, d = 0;
-  rtl::DecodeDate(static_cast<double>(Int(k, "DI")), y, m, d);
-  std::string kind;
-  const int64_t bUcet = Int(k, "bUcet");
-  if (!k.FieldByName("PRIZNAK").IsNull())
-    kind = "error" + std::to_string(Int(k, "PRIZNAK"));
-  else if (bUcet == 1)
-    kind = "total";
-  else if (bUcet == 3)
-    kind = "lunch";
-  else if (bUcet == 5)
-    kind = "holiday";
-  else if (Int(k, "fondindex") == 18)
-    kind = "carry";
-  else if (Int(k, "fondindex") > 0)
-    kind = "fund";
-  else if (Int(k, "PRAZDNYDEN") == 1)
-    kind = "empty";
-  else
-    kind = "punch";
-  std::string s = std::to_string(d) + " " + kind + (bUcet == 6 ? "*" : "");
-  auto add = [&s](const std::string &t) {
-    if (!t.empty())
-      s += " " + t;
-  };
-  auto span = [&k]() {
-    const std::string od = Text(k, "ODCHODS");
-    return Text(k, "PRICHODS") + (od.empty() ? "" : "-" + od);
-  };
-  const std::string time = rtl::FormatDateTime("hh:nn", Num(k, "DT"));
-  if (kind.starts_with("error")) {
-    add(time);
-  } else if (kind == "punch") {
-    add(time);
-    add("v" + Text(k, "VLIV"));
-    add(span());
-    add(Text(k, "SOUCETS"));
-  } else if (kind == "total" || kind == "holiday") {
-    add(kind == "holiday" ? Text(k, "SONDA") : span());
-    add(Text(k, "SOUCETS"));
-    add("den " + Text(k, "DENS"));
-    if (Num(k, "OBED") >= 1.0 / 1440)
-      add("obed " + core::hrDay(Num(k, "OBED")));
-    if (Num(k, "URIZNUTY_PRESCAS") >= 1.0 / 1440)
-      add("cut " + core::hrDay(Num(k, "URIZNUTY_PRESCAS")));
-  } else if (kind == "lunch") {
-    add(span());
-    add(Text(k, "SOUCETS"));
-  } else if (kind == "fund") {
-    add(Text(k, "TLD"));
-    add(Text(k, "SOUCETS"));
-    if (Int(k, "REZ") == RezNegativeFund)
-      add("neg");
-  } else if (kind == "carry") {
-    add(Text(k, "TLD"));
-    add(Text(k, "SONDA"));
-    add(core::FloatToTime(Num(k, "fondSuma")));
-  } else {
-    add(Text(k, "SONDA"));
-  }
-  if (Int(k, "JePoznamka") == 1)
-    add("'" + Text(k, "poznamka") + "'");
-  if (!Text(k, "editoval").empty())
-    add("ed=" + Text(k, "editoval"));
-  return s;
-}
-
-std::vector<std::string> Sheet(TkbmMemTable &k) {
-  std::vector<std::string> lines;
-  k.SetIndexName(DiIdx);
-  for (k.First(); !k.Eof() && lines.size() < 100; k.Next())
-    lines.push_back(Line(k));
-  return lines;
-}
-
 class Workaday : public ::testing::Test {
 protected:
   Workaday() {
@@ -363,8 +284,6 @@ protected:
   std::vector<RFinType> details;
   int finished = 0;
 };
-
-using Lines = std::vector<std::string>;
 
 // --- Pairing
 // --------------------------------------------------------------------------------------
@@ -772,7 +691,7 @@ TEST_F(CarryOver, NoPaidOutEntry) {
     EXPECT_TRUE(statements.empty());
     // The carry-over row only where transfers are allowed.
     kTb.First();
-    EXPECT_EQ(Line(kTb).find("carry") != std::string::npos, !c.onlyUpToNow);
+    EXPECT_EQ(testsupport::Line(kTb).find("carry") != std::string::npos, !c.onlyUpToNow);
   }
 }
 
