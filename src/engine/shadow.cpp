@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "core/ProgramKind.h"
 #include "core/aFdt.h"
@@ -16,6 +18,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatdatetime.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/numtext.h"
 #include "platform/rtl/strutils.h"
 
 namespace engine {
@@ -837,21 +840,38 @@ void TWorkaday::ClearUcet(SumaLine &Suma) {
   Suma.npp150i = 0;
 }
 
+void TWorkaday::NewContext(int gid, int odI, int doI) {
+  fGlobal.reset();
+  fGlobal = TGlobal::Create(gid, odI, doI, {fIniPar, fkOsoby, OnDataSet, fkShad, OnDynZao});
+}
+
+void TWorkaday::NewFunds(int odI, int doI) {
+  foVyp = std::make_unique<TFondVypocty>(OnDataSet, Ktb(), odI, doI);
+  foVyp->SetConvertToAscii(fConvertToASCII);
+  foVyp->SetGl(fGlobal.get());
+}
+
 void TWorkaday::PrepareEvaluation(int gid, int odI, int doI) {
   if (fkFondy == nullptr)
     throw rtl::Exception("shadow.InsertEvents kFondy is not assigned");
-  fGlobal.reset();
-  fGlobal = TGlobal::Create(gid, odI, doI, {fIniPar, fkOsoby, OnDataSet, fkShad, OnDynZao});
+  NewContext(gid, odI, doI);
   fCrosTable = std::make_unique<TCrosTable>(fGlobal.get());
   fCrosTable->ClearTable();
   fVys.reset();
   fVys = std::make_unique<TVysledky>(Ktb(), *fkFondy);
   fVys->Setglobal(fGlobal.get());
-  foVyp = std::make_unique<TFondVypocty>(OnDataSet, Ktb(), odI, doI);
-  foVyp->SetConvertToAscii(fConvertToASCII);
-  foVyp->SetGl(fGlobal.get());
+  NewFunds(odI, doI);
   fTemp = std::make_unique<memtable::TkbmMemTable>("fTemp");
   fkRegister = std::make_unique<memtable::TkbmMemTable>("fkRegister");
+}
+
+void TWorkaday::Transfers(int gid, int odI) {
+  if (fPrevPrescas == nullptr)
+    return;
+  int year = 0, month = 0, day = 0;
+  rtl::DecodeDate(odI, year, month, day);
+  fVys->SetPrijatyPrescas(fPrevPrescas->Prijate(gid, year, month));
+  fVys->SetOdeslanyPrescas(fPrevPrescas->Odeslane(gid, year, month));
 }
 
 void TWorkaday::CarryIn(int gid, int odI, SumaLine &S) {
@@ -955,12 +975,7 @@ bool TWorkaday::InsertEvents(rtl::TDateTime dtOd, rtl::TDateTime dtDo, int gid, 
   RafinujTisk(gid, odI, doI);
   fVys->SetKCro(&fCrosTable->kCross());
 
-  int year = 0, month = 0, day = 0;
-  rtl::DecodeDate(odI, year, month, day);
-  if (fPrevPrescas != nullptr) {
-    fVys->SetPrijatyPrescas(fPrevPrescas->Prijate(gid, year, month));
-    fVys->SetOdeslanyPrescas(fPrevPrescas->Odeslane(gid, year, month));
-  }
+  Transfers(gid, odI);
   if (carryOver) {
     if (fAutoSaldo != nullptr && fAutoSaldo->GetAutoSaldo(psid)) {
       fPrevodSalda->SetDi(odI);
@@ -1286,6 +1301,117 @@ void TWorkaday::RafinujTisk(int gid, int odI, int doI) {
     k.SetFiltered(true);
   }
   k.SetFiltered(false);
+}
+
+// --- Bulk evaluation ----------------------------------------------------------------------------
+
+namespace {
+
+// The items of a comma-separated list, trimmed.
+std::vector<std::string> Items(const std::string &list) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    if (std::string item = rtl::Trim(std::string_view(list).substr(start, comma - start));
+        !item.empty())
+      items.push_back(item);
+    start = comma + 1;
+  }
+  return items;
+}
+
+} // namespace
+
+void TWorkaday::HromadneGID(rtl::TDateTime f, rtl::TDateTime t, const std::string &GIDS,
+                            int total) {
+  (void)total;
+  const int odI = static_cast<int>(rtl::Trunc(f + 1e-11));
+  const int doI = static_cast<int>(rtl::Trunc(t + 1e-11));
+  if (fkFondy == nullptr || fkBazen == nullptr)
+    throw rtl::Exception("Shadow.HromadneGID kFondy or kBazen is not assigned");
+  memtable::TkbmMemTable &k = Ktb();
+  TEvaluationScope scope(*this, k);
+  k.SetIndexName("");
+  k.Close();
+  k.Open();
+  k.SetFiltered(false);
+  fTemp = std::make_unique<memtable::TkbmMemTable>("fTemp");
+  fkRegister = std::make_unique<memtable::TkbmMemTable>("fkRegister");
+  SGidHr(f, t, GIDS);
+  memtable::TkbmMemTable &reg = *fkRegister;
+  std::string done;
+  SumaLine S;
+  while (!reg.Eof() && !fTerminated) {
+    const int gid = static_cast<int>(reg.FieldByName("GID").AsInteger());
+    if (!fkBazen->Locate("GID", {int64_t{gid}}))
+      throw EInsertException(rtl::Format(core::SetupMessages[33], {gid}));
+    fGroundRec.psid = static_cast<int>(fkBazen->FieldByName("PSID").AsInteger());
+    NewContext(gid, odI, doI);
+    if (!fCrosTable) {
+      fCrosTable = std::make_unique<TCrosTable>(fGlobal.get());
+      fCrosTable->ClearTable();
+      fVys.reset();
+      fVys = std::make_unique<TVysledky>(k, *fkFondy);
+    }
+    fCrosTable->SetGlobal(fGlobal.get());
+    fVys->Setglobal(fGlobal.get());
+    NewFunds(odI, doI);
+    S = SumaLine();
+    S.Soucet_ke_Dnu = static_cast<double>(Zero);
+    ClearUcet(S);
+    if (RavkMode() && fPrevodSalda != nullptr) {
+      S.Saldo_MinMesic = fPrevodSalda->GetComplexSaldo(gid, odI).SaldoFloat;
+      Saldo_MinMesic(odI, S);
+    }
+    fKonecSpecial = false;
+    int di = odI;
+    for (; di <= doI && !reg.Eof() && reg.FieldByName("GID").AsInteger() == gid; ++di)
+      EvaluateDay(di, S);
+    for (; di <= doI; ++di)
+      VlozPrazdnyDenRespFond(di, S);
+    k.CheckBrowseMode();
+    foVyp->InsertFond();
+    PrepisVypocty2(gid, *foVyp, *fGlobal, k);
+    Transfers(gid, odI);
+    fVys->ZapisVysledky();
+    k.Edit();
+    k.FieldByName("bUcetAles").SetAsInteger(4);
+    k.Post();
+    VlozFinGid(S, gid);
+    RafinujTisk(gid, odI, doI);
+    done += (done.empty() ? "" : ",") + std::to_string(gid);
+    // Whatever punches of this person the day loop left belong to no day of the period.
+    while (!reg.Eof() && reg.FieldByName("GID").AsInteger() == gid)
+      reg.Next();
+  }
+  VlozNemocneOsoby(odI, doI, done, GIDS, S);
+  if (!OnFinish)
+    throw rtl::Exception("Shadow.HromadneGID is not assigned");
+  OnFinish(this);
+}
+
+bool TWorkaday::VlozFinGid(const SumaLine &Suma, int gid) {
+  memtable::TkbmMemTable &k = Ktb();
+  k.Append();
+  k.FieldByName("GID").SetAsInteger(gid);
+  k.FieldByName("bUcetAles").SetAsInteger(3);
+  k.FieldByName("soucet_ke_dnu").SetAsFloat(Suma.Soucet_ke_Dnu);
+  k.Post();
+  return false;
+}
+
+void TWorkaday::VlozNemocneOsoby(int odI, int doI, const std::string &done, const std::string &all,
+                                 const SumaLine &Suma) {
+  const std::vector<std::string> evaluated = Items(done);
+  for (const std::string &item : Items(all)) {
+    if (std::find(evaluated.begin(), evaluated.end(), item) != evaluated.end())
+      continue;
+    NewContext(static_cast<int>(rtl::StrToInt(item)), odI, doI);
+    SumaLine S = Suma;
+    for (int di = odI; di <= doI; ++di)
+      VlozPrazdnyDenRespFond(di, S);
+  }
 }
 
 } // namespace engine

@@ -147,6 +147,20 @@ public:
   void FilterGid(bool JenVysledky, int gid);
   void ReSetMore() {}
 
+  // --- Bulk evaluation, which nothing in the system runs
+  // ------------------------------------------ Evaluates the persons of a comma-separated list over
+  // one period into kTb, one after the other, with a closing row per person; the persons of the
+  // list without punches get empty-day rows. A person missing from the pool raises EInsertException
+  // (message 33); stopped by Terminated; "Shadow.HromadneGID is not assigned" without OnFinish.
+  void HromadneGID(rtl::TDateTime f, rtl::TDateTime t, const std::string &GIDS, int total);
+  bool VlozFinGid(const SumaLine &Suma, int gid);
+  void VlozNemocneOsoby(int odI, int doI, const std::string &done, const std::string &all,
+                        const SumaLine &Suma);
+  void RozlozGid() {}
+  void RozlozTID() {}
+  bool Terminated() const { return fTerminated; }
+  void SetTerminated(bool Value) { fTerminated = Value; }
+
   // The tables of the current evaluation, for the tests of single operations.
   memtable::TkbmMemTable *kRegister() const { return fkRegister.get(); }
   memtable::TkbmMemTable *Temp() const { return fTemp.get(); }
@@ -158,6 +172,10 @@ private:
   TGlobal &G() const;
   // A new context, cross table, monthly results and automatic funds for person gid.
   void PrepareEvaluation(int gid, int odI, int doI);
+  void NewContext(int gid, int odI, int doI);
+  void NewFunds(int odI, int doI);
+  // The overtime transfers of the month into the monthly results.
+  void Transfers(int gid, int odI);
   // The fund-entry select; runs again after the paid-out entry is written.
   void SelectFondy();
   void Select(const std::string &sql, memtable::TkbmMemTable &table);
@@ -191,6 +209,7 @@ private:
   memtable::TkbmMemTable *fkOsoby = nullptr;
   TPrescas *fPrevPrescas = nullptr;
   core::TCal *fCal = nullptr;
+  bool fTerminated = false;
   bool fRejFondy = false;
   core::TPar *fIniPar = nullptr;
   core::RGroundRec fGroundRec;

@@ -209,7 +209,8 @@ protected:
                       std::string("Vrátnice")});
     }
     const TFieldType I = TFieldType::ftInteger, S = TFieldType::ftString, F = TFieldType::ftFloat;
-    testsupport::Build(ctx.db.Answer(PunchSql(odI, doI, struck)),
+    punchAnswer = &ctx.db.Answer(PunchSql(odI, doI, struck));
+    testsupport::Build(*punchAnswer,
                        {{"POZNAMKA", S, 50},
                         {"DT", F},
                         {"GID", I},
@@ -252,9 +253,14 @@ protected:
       AddEntry(*fundAnswer, e, pkey++);
   }
 
+  // Answers the select `to` with the rows of the answer `from`.
+  void Copy(const std::string &to, TkbmMemTable &from) {
+    ctx.db.Answer(to).LoadFromDataSet(from, memtable::mtcpoStructure | memtable::mtcpoProperties);
+  }
+
   // Wires the evaluator as the data module does and evaluates person 5 over the days as the
   // attendance page passes them.
-  bool Run(int odI, int doI) {
+  bool Run(int odI, int doI, int tid = -1) {
     w.SetShadTable(&ctx.shad);
     w.SetOsoby(&ctx.persons);
     w.SetIniPar(ctx.par.get());
@@ -267,7 +273,7 @@ protected:
     w.OnFinish = [this](rtl::TObject *) { ++finished; };
     w.OnDetailRadek = [this](const RFinType &line) { details.push_back(line); };
     rLine res;
-    return w.InsertEvents(odI + 1e-11, doI + 0.9999, 5, -1, res);
+    return w.InsertEvents(odI + 1e-11, doI + 0.9999, 5, tid, res);
   }
 
   std::vector<std::string> Evaluate(int odI, int doI) {
@@ -278,6 +284,7 @@ protected:
   testsupport::EvalContext ctx;
   TkbmMemTable kTb{"kTb"};
   TkbmMemTable kFondy{"kFondy"};
+  TkbmMemTable *punchAnswer = nullptr;
   TkbmMemTable *fundAnswer = nullptr;
   TWorkaday w{[] { return rtl::EncodeDate(2024, 3, 15) + 0.5; }};
   std::vector<std::string> statements;
@@ -571,6 +578,54 @@ TEST_F(Workaday, MissingCallbacksStopTheEvaluation) {
   w.OnDetailRadek = [](const RFinType &) {};
   ASSERT_TRUE(Run(Mon4, Mon4));
   EXPECT_EQ(Sheet(kTb).size(), 3u);
+}
+
+// --- Other terminals and persons
+// -------------------------------------------------------------------
+
+TEST_F(Workaday, OneTerminalOnly) {
+  Data(Mon4, Mon4, {{Mon4, T(8, 0), 1}, {Mon4, T(16, 30), 2}});
+  Copy("select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,"
+       "REGISTER.PKEY,TLD.\"Tlds\" AS TLDNAME from REGISTER inner join TSONDY on "
+       "TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID inner join TLD on TLD.TID=REGISTER.TID "
+       "where REGISTER.DT>=45355 and REGISTER.DT<45356 and REGISTER.REZ<30000 and REGISTER.GID=5 "
+       "and REGISTER.TID in (1) order by REGISTER.TID,REGISTER.DT,REGISTER.PKEY",
+       *punchAnswer);
+  Copy("select * from REGISTER,FONDYRES   where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 "
+       "and  (REGISTER.DT >=45355 and REGISTER.DT <45356) and   REGISTER.GID=5 and   "
+       "REGISTER.TID in (1)   order by REGISTER.TID, REGISTER.DT, REGISTER.PKEY ",
+       *fundAnswer);
+  ASSERT_TRUE(Run(Mon4, Mon4, 1));
+  EXPECT_EQ(Sheet(kTb), (Lines{"4 punch 08:00 v1 08:00", "4 punch 16:30 v2 08:00-16:30 08:30",
+                               "4 total 08:00-16:30 08:30 den 08:00 obed 00:30"}));
+}
+
+TEST_F(Workaday, BulkEvaluationOfAList) {
+  Data(Mon4, Mon4, {{Mon4, T(8, 0), 1}, {Mon4, T(16, 30), 2}});
+  // The bulk selects of persons 5 and 4 answer with person 5's punches.
+  const std::string punches =
+      "select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,"
+      "REGISTER.PKEY,TLD.\"Tlds\" AS TLDNAME from REGISTER inner join TSONDY on "
+      "TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID inner join TLD on TLD.TID=REGISTER.TID "
+      "where REGISTER.DT>'45355' and REGISTER.DT<'45356' and REGISTER.REZ<30000 and REGISTER.GID "
+      "in (5, 4) order by REGISTER.GID,REGISTER.DT,REGISTER.TID DESC,REGISTER.PKEY";
+  const std::string entries =
+      "select REGISTER.*,FONDYRES.*,FONDYRES.PKEY AS FRESKEY from REGISTER,FONDYRES   where "
+      "FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and  (REGISTER.DT > 45355 and "
+      "REGISTER.DT<45356)AND   REGISTER.GID in (5, 4)  order by REGISTER.GID, REGISTER.DT, "
+      "REGISTER.PKEY ";
+  Copy(punches, *punchAnswer);
+  Copy(entries, *fundAnswer);
+  testsupport::Plans(ctx.db, 4, {});
+  Run(Mon4, Mon4); // wires the callbacks
+  finished = 0;
+  w.HromadneGID(Mon4, Mon4, "5, 4", 2);
+  // Person 4 has no punches: an empty day. Person 5's closing row has no day and sorts first.
+  EXPECT_EQ(Sheet(kTb), (Lines{"4 empty", "30 punch 00:00 v", "4 punch 08:00 v1 08:00",
+                               "4 punch 16:30 v2 08:00-16:30 08:30",
+                               "4 total 08:00-16:30 08:30 den 08:00 obed 00:30"}));
+  EXPECT_EQ(testsupport::Walk(kTb, "GID"), "4,5,5,5,5");
+  EXPECT_EQ(finished, 1);
 }
 
 // --- ravk: the balance carried in and paid-out overtime
