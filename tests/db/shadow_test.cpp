@@ -1,6 +1,7 @@
 // The month evaluator against an embedded database made from the schema, wired to the data module
-// as the data module wires it, in ravkservice: a month whose punches lie at its very edges, the
-// month after it, and a second evaluation that gives the same rows and writes nothing.
+// as the data module wires it. In ravkservice: a month whose punches lie at its very edges, the
+// month after it, and a second evaluation that gives the same rows and writes nothing. In ravk:
+// the paid-out overtime written once and counted in the evaluation that writes it.
 #include "engine/shadow.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "core/joMsgs.h"
 #include "engine/aFinal.h"
 #include "platform/db/query.h"
+#include "support/carryover.h"
 #include "support/datamodule.h"
 #include "support/dayrows.h"
 
@@ -23,7 +25,8 @@ const int Apr1 = Mar1 + 31;
 
 class WorkadayFromDatabase : public ::testing::Test {
 protected:
-  WorkadayFromDatabase() : fixture_({"model_rows.sql", "workaday_rows.sql"}) {
+  WorkadayFromDatabase() : WorkadayFromDatabase({"model_rows.sql", "workaday_rows.sql"}) {}
+  explicit WorkadayFromDatabase(std::initializer_list<const char *> scripts) : fixture_(scripts) {
     core::SetProgramKind(core::TProgramKind::ravkservice);
     core::SetupMessages[24] = "nepočítá se";
     core::SetupMessages[26] = "Chybí příchod";
@@ -127,6 +130,44 @@ TEST_F(WorkadayFromDatabase, MonthWithPunchesAtItsEdges) {
   EXPECT_EQ(Evaluate(Apr1, Apr1),
             (Lines{"1 punch 00:00 v1 00:00", "1 punch 04:00 v2 00:00-04:00 04:00",
                    "1 total 00:00-04:00 04:00 den 04:00"}));
+}
+
+class PaidOutFromDatabase : public WorkadayFromDatabase {
+protected:
+  PaidOutFromDatabase()
+      : WorkadayFromDatabase({"model_rows.sql", "workaday_rows.sql", "payout_rows.sql"}) {
+    core::SetProgramKind(core::TProgramKind::ravk);
+    w.SetPrevodSalda(&carry);
+  }
+  testsupport::FakeCarry carry;
+};
+
+TEST_F(PaidOutFromDatabase, ThirtyHoursPaidOutOnceOnTheFirstDay) {
+  carry.in.proplatitNh = 30.0 / 24;
+  carry.in.proplatitMesic = 2;
+  carry.in.proplatitRok = 2024;
+  const Lines sheet = Evaluate(Mar1, Mar31);
+  ASSERT_GE(sheet.size(), 6u);
+  EXPECT_EQ(Lines(sheet.begin(), sheet.begin() + 6),
+            (Lines{"1 fund Proplaceno 06:00 neg 'Propl. prescas za 2/2024'",
+                   "1 fund Proplaceno 12:00 neg 'Propl. prescas za 2/2024'",
+                   "1 fund Proplaceno 12:00 neg 'Propl. prescas za 2/2024'",
+                   "1 punch 00:00 v1 00:00", "1 punch 06:00 v2 00:00-06:00 06:00",
+                   "1 total 00:00-06:00 06:00 den 05:30 obed 00:30"}));
+  // The month's 25:29 less the 30 hours paid out.
+  kTb.Last();
+  EXPECT_EQ(core::FloatToTime(testsupport::Num(kTb, "soucet_ke_dnu")), "-04:31");
+  EXPECT_EQ(statements.size(), 1u);
+  const std::string paidOut = "select count(*) as N from REGISTER where GID=101 and TID=0 and "
+                              "SO=-1 and DT>=45352 and DT<45353";
+  EXPECT_EQ(Count(paidOut), 3);
+  // A group that does not carry its balance automatically stores nothing.
+  EXPECT_EQ(carry.calls, (Lines{"GetComplexSaldo 101 45352", "SetDi 45352"}));
+
+  // The next evaluation finds the entries and writes none.
+  EXPECT_EQ(Evaluate(Mar1, Mar31), sheet);
+  EXPECT_EQ(statements.size(), 1u);
+  EXPECT_EQ(Count(paidOut), 3);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "core/oc.h"
 #include "engine/aFinal.h"
 #include "platform/rtl/formatdatetime.h"
+#include "support/carryover.h"
 #include "support/dayrows.h"
 #include "support/evalcontext.h"
 #include "support/memtable_rows.h"
@@ -127,39 +128,6 @@ void AddEntry(TkbmMemTable &table, const E &e, int64_t pkey) {
                               int64_t{f.minus}, int64_t{0}, int64_t{0}, int64_t{f.nhvolno},
                               int64_t{f.prevod}, int64_t{f.key}});
 }
-
-// The balance carry-over, recording what the evaluator asks of it.
-class FakeCarry : public TCarryOver {
-public:
-  RCarryIn in;
-  std::vector<std::string> calls;
-  RCarryIn GetComplexSaldo(int gid, int odI) override {
-    calls.push_back("GetComplexSaldo " + std::to_string(gid) + " " + std::to_string(odI));
-    return in;
-  }
-  void SetDi(int odI) override { calls.push_back("SetDi " + std::to_string(odI)); }
-  void SetGid(int gid) override { calls.push_back("SetGid " + std::to_string(gid)); }
-  void SetNPP150(double v) override { calls.push_back("SetNPP150 " + core::FloatToTime(v)); }
-  double GetNPP150() override { return 0; }
-  double GetSuma150() override { return 0; }
-  double NhCor() override { return 0; }
-  int YM() override { return 202403; }
-  void SetLockSalda(bool v) override {
-    calls.push_back(std::string("SetLockSalda ") + (v ? "1" : "0"));
-  }
-  void SaveResult(const RResultType &r) override {
-    (void)r;
-    calls.push_back("SaveResult");
-  }
-  void SaveNhRegistrace(int gid, int ym, double nh) override {
-    calls.push_back("SaveNhRegistrace " + std::to_string(gid) + " " + std::to_string(ym) + " " +
-                    core::FloatToTime(nh));
-  }
-  void SaveNhCor(int gid, int ym, double nh) override {
-    calls.push_back("SaveNhCor " + std::to_string(gid) + " " + std::to_string(ym) + " " +
-                    core::FloatToTime(nh));
-  }
-};
 
 class Workaday : public ::testing::Test {
 protected:
@@ -639,7 +607,7 @@ protected:
     Tini({{"PrevodPrescasu", "1"}});
     Data(Fri1, Fri1, {});
   }
-  FakeCarry carry;
+  testsupport::FakeCarry carry;
 };
 
 TEST_F(CarryOver, CarryOverRowByBalance) {
