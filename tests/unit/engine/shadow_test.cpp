@@ -487,11 +487,13 @@ TEST_F(Workaday, EndOfBalancingPeriodOnlyInThePeriodOfTheStamp) {
                      {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
                      {{int64_t{1}, Wed6 + T(12, 0)}});
   finish.SetDataSet(ctx.db.Callback());
-  w.SetSaldoFinish(&finish);
   // Monday 10:30 and Tuesday 8:30: 3:00 above the plan when Wednesday begins.
   const std::vector<P> days = {{Mon4, T(8, 0), 1},  {Mon4, T(19, 30), 2}, {Tue5, T(8, 0), 1},
                                {Tue5, T(17, 0), 2}, {Wed6, T(8, 0), 1},   {Wed6, T(16, 30), 2}};
   Data(Mon4, Wed6, days);
+  ASSERT_TRUE(Run(Mon4, Wed6));
+  const double kept = fVys->MapIdxToDouble(5, 15);
+  w.SetSaldoFinish(&finish);
   EXPECT_EQ(
       Evaluate(Mon4, Wed6),
       (Lines{"4 punch 08:00 v1 08:00", "4 punch 19:30 v2 08:00-19:30 11:30",
@@ -503,6 +505,18 @@ TEST_F(Workaday, EndOfBalancingPeriodOnlyInThePeriodOfTheStamp) {
   kTb.Last();
   EXPECT_EQ(core::FloatToTime(Num(kTb, "saldo_ke_dnu")), "");
   EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), "");
+  // The results lose the erased 3:00.
+  EXPECT_EQ(core::FloatToTime(kept - fVys->MapIdxToDouble(5, 15)), "03:00");
+
+  // A balance below zero on the day of the stamp is not touched.
+  Data(Mon4, Wed6,
+       {{Mon4, T(8, 0), 1}, {Mon4, T(12, 0), 2}, {Wed6, T(8, 0), 1}, {Wed6, T(16, 30), 2}});
+  EXPECT_EQ(Evaluate(Mon4, Wed6),
+            (Lines{"4 punch 08:00 v1 08:00", "4 punch 12:00 v2 08:00-12:00 04:00",
+                   "4 total 08:00-12:00 04:00 den 04:00", "5 empty", "6 punch 08:00 v1 08:00",
+                   "6 punch 16:30 v2 08:00-16:30 08:30",
+                   "6 total 08:00-16:30 08:30 den 08:00 obed 00:30"}));
+  EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), "-12:00");
 
   // April 2024, after the stamp of the same year: the balance stays.
   const int apr1 = static_cast<int>(rtl::EncodeDate(2024, 4, 1));
