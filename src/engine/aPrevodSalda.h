@@ -44,7 +44,26 @@ int ComputeMonth(int Adi);
 // Year * 100 + month.
 int YMOf(RDate AVal);
 
-class TPrevodSalda : public rtl::TObject {
+// What the month evaluator asks of the balance carry-over (ravk only). The evaluator holds a
+// pointer that may be null: no carry-over then, as in ravkservice.
+class TCarryOver {
+public:
+  virtual ~TCarryOver() = default;
+  virtual RComplexSaldo GetComplexSaldo(int Gid, int Adi) = 0;
+  virtual void SetDi(int Value) = 0;
+  virtual void SetGid(int Value) = 0;
+  virtual int YM() const = 0;
+  virtual void SetLockSalda(bool Value) = 0;
+  virtual double NhCor() const = 0;
+  virtual double GetNPP150() = 0;
+  virtual void SetNPP150(double Value) = 0;
+  virtual double GetSuma150() = 0;
+  virtual void SaveResult(const RResultType &Value) = 0;
+  virtual bool SaveNhRegistrace(int AGid, int AYM, double ANhRegistrace) = 0;
+  virtual bool SaveNhCor(int AGid, int AYM, double ANhOdecet) = 0;
+};
+
+class TPrevodSalda : public rtl::TObject, public TCarryOver {
 public:
   TPrevodSalda();
 
@@ -58,14 +77,14 @@ public:
 
   // --- The person and month ---------------------------------------------------------------------
   // The evaluated month: the month of day Value.
-  void SetDi(int Value);
-  void SetGid(int Value) { fGid = Value; }
+  void SetDi(int Value) override;
+  void SetGid(int Value) override { fGid = Value; }
   int Di() const { return fDi; }
   int Gid() const { return fGid; }
   int MFrom() const { return fMFrom; }
-  int YM() const { return fYM; }
+  int YM() const override { return fYM; }
   // A stored balance (column SALDO) is not overwritten by SaveResult.
-  void SetLockSalda(bool Value) { fLockSalda = Value; }
+  void SetLockSalda(bool Value) override { fLockSalda = Value; }
   bool LockSalda() const { return fLockSalda; }
 
   // --- Before the evaluation
@@ -75,21 +94,21 @@ public:
   // compensatory-leave withdrawals of the evaluated month (NhCor, NPpView) and returns the window
   // of the months before. A row whose YEAR_FROM and MFROM disagree with its YM is left out with a
   // warning. Without either callback raises rtl::Exception; database errors reach the caller.
-  RComplexSaldo GetComplexSaldo(int Gid, int Adi);
+  RComplexSaldo GetComplexSaldo(int Gid, int Adi) override;
   const RComplexSaldo &ComplexSaldo() const { return fComplexSaldo; }
 
   // --- Figures of the person and month last set (SetGid, SetDi or GetComplexSaldo) ---------------
   // Withdrawals booked to the month, as GetComplexSaldo found them; 0 when the window was read for
   // another person or month.
-  double NhCor() const;
+  double NhCor() const override;
   // The month's NPP150 hours; 0 without a row. Reads the person's rows when those held are
   // another person's.
-  double GetNPP150();
+  double GetNPP150() override;
   // Stores the month's NPP150 hours. Raises rtl::Exception "Pred zapsanim NPP150 nastav osobu a
   // den" before a person and month are set.
-  void SetNPP150(double Value);
+  void SetNPP150(double Value) override;
   // The NPP150 hours of the year up to and including the month.
-  double GetSuma150();
+  double GetSuma150() override;
 
   // --- After the evaluation
   // ----------------------------------------------------------------------- Stores the monthly
@@ -99,7 +118,7 @@ public:
   // holds so far. That raises rtl::Exception "Neplatny parametr YM=%d v rutine
   // TprevodSalda.SaveResult" for a month before 2015, and "K TPrevodSalda neni pripojen callBack
   // OnSql pro spusteni insertu do DB" without OnSql, before any statement.
-  void SaveResult(const RResultType &Value);
+  void SaveResult(const RResultType &Value) override;
   const RResultType &SvResult() const { return fResultType; }
 
   // Compensatory leave registered, withdrawn, and NPP150 hours of person AGid in month AYM. For
@@ -107,8 +126,8 @@ public:
   // the row; any other missing row changes nothing. A value above 40000 (a date-time rather than
   // an amount) raises rtl::Exception "Nahradni volno odecet nema korektne odebranou datovou cast
   // %s". The result is always false.
-  bool SaveNhRegistrace(int AGid, int AYM, double ANhRegistrace);
-  bool SaveNhCor(int AGid, int AYM, double ANhOdecet);
+  bool SaveNhRegistrace(int AGid, int AYM, double ANhRegistrace) override;
+  bool SaveNhCor(int AGid, int AYM, double ANhOdecet) override;
   bool SaveNhRegistrace150(int AGid, int AYM, double ANhB150);
 
   // The person's rows as last loaded, the withdrawals by target month, GetGroupSaldo's result.

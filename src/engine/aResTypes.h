@@ -1,8 +1,9 @@
 // Records that the evaluators, the monthly results and the per-day summary hand each other: the
 // main figures of a person's month as the monthly results leave them (worked time, plan, funds,
 // balance, lunches, working days and the person's names), which the per-day summary writes into
-// its closing rows; the balances of the months before an evaluated month; and the running figures
-// of one line of an evaluator.
+// its closing rows; the balances of the months before an evaluated month; the running figures of
+// an evaluation; one punch as the month evaluator reads it; and the detail line that the month
+// evaluator hands the data module.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +88,35 @@ struct SumaLine {
   int32_t nhRezi = 0;
   RComplexSaldo ComplexSaldo;
   std::string Poznamka;
+};
+
+// One punch as the month evaluator's pairing reads it: the probe's influence and the punch's REZ,
+// terminal, probe and editor.
+struct rLine {
+  int32_t vliv = 0;
+  int32_t Rezerva = 0;
+  int32_t Tid = 0;
+  int32_t so = 0;
+  int32_t sp = 0;
+};
+
+// The month evaluator's detail line after its second pass. Gid -2 asks the receiver to empty its
+// detail table; -1 stands before the first day.
+struct RFinType {
+  int32_t di = 0;     // the day last totalled
+  int32_t lastDi = 0; // the day of the last lunch-entitled fund
+  int32_t Gid = 0;
+  double Soucet = 0; // sum of the day sums
+  double Obed = 0;   // sum of the lunches
+  double Den = 0;    // the last day's time, or the last fund's amount
+  double DenSoucet = 0;
+  double Prescas = 0; // overtime of the last day whose overtime exceeded a minute
+  double Soucet_Celkem = 0;
+  double Plan_Celkem = 0;
+  double Saldo_Celkem = 0;
+  double CSaldo_Celkem = 0; // the balance less the balance carried in
+  double Soucet_Narok_obed = 0;
+  double Prevedeny_Prescas = 0; // the balance carried in
 };
 
 } // namespace engine

@@ -44,17 +44,17 @@ select crkol.fkey from person,crkol where (crkol.psid=person.ps or crkol.gid=per
 -- TObdobi.DayPlan: loads the days of working-time plan 1
 select * from DFWDS where fkey=1 order by pkey
 -- TWorkaday.SelectRegisterGid: loads the punches of person 101 in January 2024
-select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID  inner join TLD on TLD.TID=REGISTER.TID  where REGISTER.REZ<30000 and REGISTER.DT>45292 and REGISTER.DT<45322.9999 and REGISTER.GID=101 order by REGISTER.DT,REGISTER.TID DESC,REGISTER.PKEY
+select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID  inner join TLD on TLD.TID=REGISTER.TID  where REGISTER.REZ<30000 and REGISTER.DT>=45292 and REGISTER.DT<45323 and REGISTER.GID=101 order by REGISTER.DT,REGISTER.TID DESC,REGISTER.PKEY
 -- TWorkaday.SelectRegisterGid: the same with SpeedSelect and ZobrazujSkrty on
-select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID  and tsondy.vliv>0  inner join TLD on TLD.TID=REGISTER.TID  where REGISTER.DT>45292 and REGISTER.DT<45322.9999 and REGISTER.GID=101 order by REGISTER.DT,REGISTER.TID DESC,REGISTER.PKEY
+select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID  and tsondy.vliv>0  inner join TLD on TLD.TID=REGISTER.TID  where REGISTER.DT>=45292 and REGISTER.DT<45323 and REGISTER.GID=101 order by REGISTER.DT,REGISTER.TID DESC,REGISTER.PKEY
 -- TWorkaday.SelectRegisterGid: loads the fund entries of person 101 in January 2024
-select REGISTER.*,FONDYRES.*,FONDYRES.PKEY AS FRESKEY from REGISTER,FONDYRES  where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and   register.rez<30000 and  (REGISTER.DT > 45292 and REGISTER.DT<45322.9999) and   REGISTER.GID=101  order by REGISTER.DT, REGISTER.PKEY 
+select REGISTER.*,FONDYRES.*,FONDYRES.PKEY AS FRESKEY from REGISTER,FONDYRES  where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and   register.rez<30000 and  (REGISTER.DT >=45292 and REGISTER.DT <45323) and   REGISTER.GID=101  order by REGISTER.DT, REGISTER.PKEY 
 -- TWorkaday.SelectRegisterGid: the same with ZobrazujSkrty on
-select REGISTER.*,FONDYRES.*,FONDYRES.PKEY AS FRESKEY from REGISTER,FONDYRES  where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and  (REGISTER.DT > 45292 and REGISTER.DT<45322.9999) and   REGISTER.GID=101  order by REGISTER.DT, REGISTER.PKEY 
+select REGISTER.*,FONDYRES.*,FONDYRES.PKEY AS FRESKEY from REGISTER,FONDYRES  where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and  (REGISTER.DT >=45292 and REGISTER.DT <45323) and   REGISTER.GID=101  order by REGISTER.DT, REGISTER.PKEY 
 -- TWorkaday.SGidTid: loads the punches of person 101 at terminal 2
-select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID inner join TLD on TLD.TID=REGISTER.TID where REGISTER.DT>45292 and REGISTER.DT<45322.9999 and REGISTER.REZ<30000 and REGISTER.GID=101 and REGISTER.TID in (2) order by REGISTER.TID,REGISTER.DT,REGISTER.PKEY
+select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID inner join TLD on TLD.TID=REGISTER.TID where REGISTER.DT>=45292 and REGISTER.DT<45323 and REGISTER.REZ<30000 and REGISTER.GID=101 and REGISTER.TID in (2) order by REGISTER.TID,REGISTER.DT,REGISTER.PKEY
 -- TWorkaday.SGidTid: loads the fund entries of person 101 at terminal 2
-select * from REGISTER,FONDYRES   where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and  (REGISTER.DT > 45292 and REGISTER.DT<45322.9999) and   REGISTER.GID=101 and   REGISTER.TID in (2)   order by REGISTER.TID, REGISTER.DT, REGISTER.PKEY 
+select * from REGISTER,FONDYRES   where FONDYRES.PKEY-20=REGISTER.SO and   REGISTER.TID=0 and  (REGISTER.DT >=45292 and REGISTER.DT <45323) and   REGISTER.GID=101 and   REGISTER.TID in (2)   order by REGISTER.TID, REGISTER.DT, REGISTER.PKEY 
 -- TWorkaday.SGidHr: loads the punches of several persons (nothing calls it)
 select POZNAMKA,DT,GID,TLD.TID,REGISTER.SO,SP,REZ,TSONDY.SOS,TSONDY.VLIV,T1,T2,T1d,T2d,REGISTER.PKEY,TLD."Tlds" AS TLDNAME from REGISTER inner join TSONDY on TSondy.SO=REGISTER.SO and TSondy.TID=REGISTER.TID inner join TLD on TLD.TID=REGISTER.TID where REGISTER.DT>'45292' and REGISTER.DT<'45323.9999' and REGISTER.REZ<30000 and REGISTER.GID in (101, 102) order by REGISTER.GID,REGISTER.DT,REGISTER.TID DESC,REGISTER.PKEY
 -- TWorkaday.SGidHr: loads the fund entries of several persons (nothing calls it)
@@ -116,6 +116,8 @@ select REGISTER.DT,REGISTER.SO,REGISTER.GID,REGISTER.PKEY,  TSONDY.SOS,TSONDY.VL
 
 -- TWorkaday.ProplatSaldo: writes the paid-out overtime of September 2023 as a fund entry
 insert into register (pkey, dt, gid,tid,so,sp,rez,poznamka) values  (gen_id(register_gen,1),'45292.125',101,0,-1,0,0,'Propl. prescas za 9/2023')
+-- TWorkaday.ProplatSaldo: writes 30 hours of paid-out overtime as entries below a day each on the first day of January 2024
+insert into register (pkey, dt, gid,tid,so,sp,rez,poznamka) select gen_id(register_gen,1),'45292.5',101,0,-1,0,0,'Propl. prescas za 12/2023' from rdb$database union all select gen_id(register_gen,1),'45292.5',101,0,-1,0,0,'Propl. prescas za 12/2023' from rdb$database union all select gen_id(register_gen,1),'45292.25',101,0,-1,0,0,'Propl. prescas za 12/2023' from rdb$database
 -- Tdmd.ZmenHeslo, TLogin.ChangeCurrentPassword: writes the password of user 2
 update SHAD set LGPASS='tajne' where lgNum=2
 -- TPrevodSalda.DuplicitaMesicu: deletes a second balance row of a month

@@ -1,0 +1,25 @@
+-- A month of punches for the month evaluator, on top of model_rows.sql. Kancelář (10) deducts lunch
+-- (half an hour above 4:30, an hour above 9:00) with no rounding steps; warnings are on. Novák
+-- (101) punches at the very edges of March 2024: at midnight of the 1st and five seconds before
+-- midnight of the 31st, and again at midnight of 1 April. Tuesday 5 March has a struck punch and
+-- Wednesday 6 March a day of leave. Novák Petr (102) punches in March too.
+UPDATE GROUPS SET DSMENA = 11, OB1 = 0.1875, OB2 = 0.375, OB3 = 0.75, DPAUSA = 0.0208333333333333,
+  DDEN = 0, DPR = 0, DOD = 0, DMES = 0, CUTPRICHOD = 0, CUTODCHOD = 0, VIKENDTOPRESCAS = 0,
+  VYMAZSVATKY = 0, ROUNDSUBTOTAL = 0, DYNZAO = 0 WHERE ID = 10;
+INSERT INTO TINI (PKEY, PRNM, VLPAR, TYP, COMPNAME, SECTION, DESCR) VALUES (1, 'VarovneHlasky', '1', 'B', '', 'DOCH', '');
+INSERT INTO TLD (TID, "Tlds", ACTIVESUP) VALUES (1, 'Vrátnice', 1);
+INSERT INTO TSONDY (TID, SO, SOS, VLIV) VALUES (1, 1, 'Příchod', 1);
+INSERT INTO TSONDY (TID, SO, SOS, VLIV) VALUES (1, 2, 'Odchod', 2);
+INSERT INTO FONDYRES (PKEY, NAZEV, PRICITEJ_K_FONDU, PLUS_DNY, MINUS_NORMA, STRAVENKY, OBED_NAROK, NHVOLNO, PREVODSALDA) VALUES (21, 'Dovolená', 1, 1, 0, 1, 0, 0, 0);
+-- 1 March 2024 is day 45352; times of day are fractions (0.25 = 6:00).
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (1, 45352, 101, 1, 1, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (2, 45352.25, 101, 1, 2, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (3, 45356.2916666666667, 101, 1, 1, 0, 30001);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (4, 45356.3333333333333, 101, 1, 1, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (5, 45356.6875, 101, 1, 2, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (6, 45357.3333333333333, 101, 0, 1, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (7, 45356.3, 102, 1, 1, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (8, 45382.8333333333333, 101, 1, 1, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (9, 45382.9999421296296, 101, 1, 2, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (10, 45383, 101, 1, 1, 0, 0);
+INSERT INTO REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) VALUES (11, 45383.1666666666667, 101, 1, 2, 0, 0);
