@@ -10,10 +10,22 @@
 #include <string_view>
 #include <vector>
 
+#include "core/joMsgs.h"
 #include "core/oc.h"
 #include "platform/memtable/memtable.h"
 
 namespace testsupport {
+
+// The labels of the monthly results' rows that come from the message file.
+inline void ResultLabels() {
+  core::SetupMessages[3] = "Odpracováno";
+  core::SetupMessages[5] = "Fondy započtené do odpracované doby";
+  core::SetupMessages[6] = "Odpracováno celkem";
+  core::SetupMessages[7] = "Plán";
+  core::SetupMessages[8] = "Fondy snižující plán";
+  core::SetupMessages[9] = "Plán po odečtení fondů";
+  core::SetupMessages[10] = "Saldo";
+}
 
 struct RowText {
   // Fields left out, such as row numbers.

@@ -370,15 +370,7 @@ template <class F> Outcome Try(F &&f) {
 
 class GoldenMonth : public ::testing::TestWithParam<std::string> {
 protected:
-  GoldenMonth() {
-    core::SetupMessages[3] = "Odpracováno";
-    core::SetupMessages[5] = "Fondy započtené do odpracované doby";
-    core::SetupMessages[6] = "Odpracováno celkem";
-    core::SetupMessages[7] = "Plán";
-    core::SetupMessages[8] = "Fondy snižující plán";
-    core::SetupMessages[9] = "Plán po odečtení fondů";
-    core::SetupMessages[10] = "Saldo";
-  }
+  GoldenMonth() { testsupport::ResultLabels(); }
 
   // The context of the period's person, from the persons, holidays and an empty TINI section.
   void MakeContext() {

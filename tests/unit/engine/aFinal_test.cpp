@@ -76,13 +76,7 @@ using Cells = std::vector<std::pair<const char *, Value>>;
 class Vysledky : public ::testing::Test, protected testsupport::EvalContext {
 protected:
   Vysledky() {
-    core::SetupMessages[3] = "Odpracováno";
-    core::SetupMessages[5] = "Fondy započtené do odpracované doby";
-    core::SetupMessages[6] = "Odpracováno celkem";
-    core::SetupMessages[7] = "Plán";
-    core::SetupMessages[8] = "Fondy snižující plán";
-    core::SetupMessages[9] = "Plán po odečtení fondů";
-    core::SetupMessages[10] = "Saldo";
+    testsupport::ResultLabels();
     testsupport::Holidays(db, {static_cast<double>(March(29))});
     context = Make({}, March(1), March(31));
     CreatekTb(kTb);

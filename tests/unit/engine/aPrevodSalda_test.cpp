@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "core/aMsgCentral.h"
+#include "support/evalcontext.h"
 #include "support/memtable_rows.h"
 
 namespace engine {
@@ -43,34 +43,13 @@ const char *const WithdrawalsSql =
 const char *const ResetMarch =
     "update SALDO set NHCOR='1E-11',NHNET=NHBRUT where ym=201703 and gid=101";
 
-// Selects answered from tables by their exact text; statements logged, failing while `failing`.
-class FakeDb {
+// The carry-over's selects answered by the fake database, its statements logged by it.
+class FakeDb : public testsupport::FakeDb {
 public:
-  TkbmMemTable &Answer(const std::string &sql) {
-    auto &table = tables_[sql];
-    table = std::make_unique<TkbmMemTable>("answer");
-    return *table;
-  }
   void Wire(TPrevodSalda &saldo) {
-    saldo.OnDataSet = [this](rtl::TObject *, const std::string &sql, TkbmMemTable &target) {
-      asked.push_back(sql);
-      auto it = tables_.find(sql);
-      if (it == tables_.end())
-        throw rtl::Exception("unexpected select: " + sql);
-      target.Close();
-      target.LoadFromDataSet(*it->second, memtable::mtcpoStructure);
-    };
-    saldo.setSql([this](rtl::TObject *, const std::string &sql) {
-      run.push_back(sql);
-      if (failing)
-        throw rtl::Exception("violation of CHECK constraint");
-    });
+    saldo.OnDataSet = Callback();
+    saldo.setSql(Statements());
   }
-  std::vector<std::string> asked, run;
-  bool failing = false;
-
-private:
-  std::map<std::string, std::unique_ptr<TkbmMemTable>> tables_;
 };
 
 // A row of SALDO as the window select gives it; amounts not given are null. YEAR_FROM and MFROM
