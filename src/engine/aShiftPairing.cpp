@@ -253,12 +253,13 @@ void TShift::Vloz_Chybu(double DT, TAkce code) {
 bool TShift::ScoreTev(const REvent &ATev, const REvent &ATevPrev, const REvent &LastSaveTev) const {
   if (ATev.tim < 1 || ATevPrev.tim < 1)
     return false;
+  // The limit times 12 and times 8 are the whole hours of its half and of its third.
   const int64_t a = WholeHours(static_cast<long double>(ATev.tim) - ATevPrev.tim) + 1 -
-                    WholeHours(fMaxSmena * 12.0L);
+                    WholeHours(fMaxSmena / 2.0L);
   double s = ATevPrev.soucet;
   if (s < 1 && rtl::Trunc(LastSaveTev.tim) == rtl::Trunc(ATevPrev.tim))
     s = LastSaveTev.soucet;
-  const int64_t c = WholeHours(s) - WholeHours(fMaxSmena * 8.0L) + 1;
+  const int64_t c = WholeHours(s) - WholeHours(fMaxSmena / 3.0L) + 1;
   const int64_t e = (ATevPrev.vliv == 2 || LastSaveTev.vliv == 2) ? 1 : 0;
   return e > 0 && a >= 0 && a + c + e > 0;
 }
