@@ -57,7 +57,7 @@ void TShift::ZapisRadek(RVysDateChunk &DateChunk, double den_orig, double presca
   fksBeforeMidnight += c.ScBeforeMidnight;
   fksAfterMidnight += c.ScAfterMidnight;
   t.Edit();
-  const auto time = [&](const char *value, const char *text, const char *minutes, double x) {
+  const auto timeFields = [&](const char *value, const char *text, const char *minutes, double x) {
     if (value != nullptr)
       t.FieldByName(value).SetAsFloat(x);
     if (text != nullptr)
@@ -70,15 +70,15 @@ void TShift::ZapisRadek(RVysDateChunk &DateChunk, double den_orig, double presca
   t.FieldByName("ksBeforeMidnight").SetAsFloat(static_cast<double>(fksBeforeMidnight));
   t.FieldByName("ksAfterMidnight").SetAsFloat(static_cast<double>(fksAfterMidnight));
   t.FieldByName("ksoucet").SetAsFloat(static_cast<double>(ksoucet));
-  time("PRICHOD", "PRICHODS", "PDTi", c.Pr);
-  time("ODCHOD", "ODCHODS", "ODTi", c.Od);
-  time("SOUCET", "SOUCETS", "SOUCETi", c.Soucet);
-  time(nullptr, "DENS", "DENi", c.Den);
-  time("DEN_ORIG", nullptr, "DEN_ORIGi", den_orig);
+  timeFields("PRICHOD", "PRICHODS", "PDTi", c.Pr);
+  timeFields("ODCHOD", "ODCHODS", "ODTi", c.Od);
+  timeFields("SOUCET", "SOUCETS", "SOUCETi", c.Soucet);
+  timeFields(nullptr, "DENS", "DENi", c.Den);
+  timeFields("DEN_ORIG", nullptr, "DEN_ORIGi", den_orig);
   t.FieldByName("SMENA").SetAsInteger(c.Sm_key);
-  time("MIMO_SMENU", nullptr, "MIMO_SMENUi", prescas_orig);
-  time("PRESCAS", nullptr, "PRESCASi", c.Prescas);
-  time("PRESCAS_ORIG", nullptr, "PRESCAS_ORIGi", prescas_orig);
+  timeFields("MIMO_SMENU", nullptr, "MIMO_SMENUi", prescas_orig);
+  timeFields("PRESCAS", nullptr, "PRESCASi", c.Prescas);
+  timeFields("PRESCAS_ORIG", nullptr, "PRESCAS_ORIGi", prescas_orig);
   t.FieldByName("JeNoc").SetAsBoolean(c.JeNoc);
   t.FieldByName("Noc").SetAsFloat(c.Noc);
   t.FieldByName("NocObed").SetAsFloat(static_cast<double>(c.Obed22));
@@ -465,16 +465,16 @@ void TShift::InjectVys(int gid) {
     t.FieldByName("SMENAS").SetAsString(kVys.FieldByName("SMS").AsString());
     t.FieldByName("SmShort").SetAsString(kVys.FieldByName("SMShort").AsString());
     t.FieldByName("GID").SetAsInteger(gid);
-    const auto time = [&](const char *to, const char *text, const char *from) {
+    const auto timeFields = [&](const char *to, const char *text, const char *from) {
       const double x = Float(kVys, from);
       t.FieldByName(to).SetAsFloat(x);
       t.FieldByName(text).SetAsString(core::hrDay(x));
     };
-    time("PRICHOD", "PRICHODS", "PDT");
-    time("ODCHOD", "ODCHODS", "ODT");
-    time("SOUCET", "SOUCETS", "SOUCET");
-    time("DEN", "DENS", "DEN");
-    time("PRESCAS", "PRESCASS", "PRESCAS");
+    timeFields("PRICHOD", "PRICHODS", "PDT");
+    timeFields("ODCHOD", "ODCHODS", "ODT");
+    timeFields("SOUCET", "SOUCETS", "SOUCET");
+    timeFields("DEN", "DENS", "DEN");
+    timeFields("PRESCAS", "PRESCASS", "PRESCAS");
     totals();
     t.FieldByName("OBED").SetAsFloat(Float(kVys, "OBED"));
     for (const char *f : {"soucetBF", "bObed", "delta_obed", "uriznuty_prescas", "ksBeforeMidnight",
