@@ -45,7 +45,7 @@ TEST_F(ShiftRun, PairingEdgeCases) {
        {In(At(1, 6, 0)), In(At(1, 19, 0)), Out(At(2, 3, 0))},
        // 19:00-03:00 meets the night shift for 5 hours (22:00-03:00), the afternoon for 3.
        {"2 N 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 5:00:01"},
-       {"1 in 06:00 v6", "1 in 19:00 v1", "2 out 03:00 v7 8:00:30", "2 total N 8:00:00"}},
+       {"1 in 06:00 v6", "1 in 19:00 v1 shown", "2 out 03:00 v7 8:00:30", "2 total N 8:00:00"}},
       {"a second arrival 10 minutes on is ignored",
        TriSmeny,
        {In(At(1, 6, 0)), In(At(1, 6, 10)), Out(At(1, 14, 0))},
@@ -56,7 +56,7 @@ TEST_F(ShiftRun, PairingEdgeCases) {
        TriSmeny,
        {In(At(1, 6, 0)), Out(At(1, 6, 0) + 30.0 / 86400), In(At(2, 6, 0)), Out(At(2, 14, 0))},
        {"2 R 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 0:00:01"},
-       {"1 in 06:00 v6", "1 out 06:00 v4 0:00:30", "2 in 06:00 v6", "2 out 14:00 v7 8:00:30",
+       {"1 in 06:00 v6", "1 out 06:00 v4 0:00:30 shown", "2 in 06:00 v6", "2 out 14:00 v7 8:00:30",
         "2 total R 8:00:00"}},
       {"13 hours under a 12-hour limit: overtime above the shift",
        TriSmeny,
@@ -105,7 +105,7 @@ TEST_F(ShiftRun, AShiftOverTheLimitGetsANoteAndNoResult) {
 TEST_F(ShiftRun, ALoneArrivalFarFromTheNextGetsAnErrorRowOnItsDay) {
   Run(TriSmeny, {}, {In(At(1, 6, 0)), In(At(2, 2, 0)), Out(At(2, 12, 0))});
   EXPECT_EQ(Vys(), Lines({"2 R 10:00:00 den 10:00:00 pre 2:00:00 obed 0:00:00 noc 4:00:01"}));
-  EXPECT_EQ(Ktb(1, 2), Lines({"1 in 06:00 v6", "1 error Chybí pár", "2 in 02:00 v6",
+  EXPECT_EQ(Ktb(1, 2), Lines({"1 in 06:00 v6", "1 error Chybí pár shown", "2 in 02:00 v6",
                               "2 out 12:00 v7 10:00:30", "2 total R 10:00:00"}));
 }
 
@@ -114,7 +114,7 @@ TEST_F(ShiftRun, ALoneArrivalFarFromTheNextGetsAnErrorRowOnItsDay) {
 TEST_F(ShiftRun, AnArrivalClosedByAMissingPairDoesNotPairLater) {
   Run(TriSmeny, {}, {In(At(1, 6, 0)), Out(At(2, 14, 0)), In(At(3, 6, 0)), Out(At(3, 14, 0))});
   EXPECT_EQ(Vys(), Lines({"3 R 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 0:00:01"}));
-  EXPECT_EQ(Ktb(1, 3), Lines({"1 in 06:00 v6", "1 error Chybí pár", "2 out 14:00 v7",
+  EXPECT_EQ(Ktb(1, 3), Lines({"1 in 06:00 v6", "1 error Chybí pár shown", "2 out 14:00 v7",
                               "3 in 06:00 v6", "3 out 14:00 v7 8:00:30", "3 total R 8:00:00"}));
 }
 
@@ -217,6 +217,195 @@ TEST_F(ShiftRun, NothingCrossesFromOneShiftOrEvaluationToTheNext) {
   Run(TriSmeny, {}, punches);
   EXPECT_EQ(Vys(), vys);
   EXPECT_EQ(Ktb(0, 31), ktb);
+}
+
+// --- Result day, results and their finishing -----------------------------------------------------
+
+// The result day of an interval under NtFD and PosNocNaKonec (days of April; 31 is 1 May).
+TEST_F(ShiftRun, TheResultDayOfAnInterval) {
+  struct Case {
+    double pr, od;
+    int plain, ntfd, naKonec, both;
+  };
+  const std::vector<Case> cases = {
+      {At(2, 6, 0), At(2, 14, 0), 2, 2, 2, 2},       // one day
+      {At(2, 22, 0), At(3, 6, 0), 3, 2, 3, 2},       // across midnight
+      {At(30, 22, 0), At(31, 6, 0), 31, 30, 30, 30}, // across the month's end
+      {At(29, 22, 0), At(31, 6, 0), 31, 29, 31, 29}, // two midnights: not a night at the end
+      {-(first + 4.0), -(first + 4.0), 5, 5, 5, 5},  // a fund entry of the whole day
+  };
+  for (int setting = 0; setting < 4; ++setting) {
+    const bool ntfd = setting & 1, naKonec = setting & 2;
+    ctx.Tini({{"NtFD", ntfd ? "1" : "0"}, {"PosNocNaKonec", naKonec ? "1" : "0"}});
+    shift->SetIniPar(ctx.par.get());
+    shift->NewContext(5, first, last, first, last);
+    for (const Case &c : cases) {
+      const int expected[] = {c.plain, c.ntfd, c.naKonec, c.both};
+      EXPECT_EQ(shift->setDi(c.pr, c.od) - first + 1, expected[setting])
+          << "setting " << setting << " pr " << c.pr;
+    }
+  }
+}
+
+// Lunch rows, funds and the weekend rule as the finishing of the results applies them, with the
+// group's pause of 30 minutes deducted and weekend work going to overtime:
+// - Monday: a shift of 8 hours and an automatic lunch of 20 minutes at a probe without influence;
+//   the lunch is at least the pause, 30 minutes, and is deducted once.
+// - Tuesday: two adding funds of 4 hours of different keys make one row named "Sum".
+// - Saturday: the shift's 8 hours less lunch are all overtime.
+// The running total ends at 7:30 + 8:00 + 7:30.
+TEST_F(ShiftRun, FinishingTheResults) {
+  person.dsmena = 11;
+  ctx.Tini({{"VikendToPrescas", "1"}});
+  shift->SetIniPar(ctx.par.get());
+  testsupport::PersonTable(ctx.persons, person);
+  shift->NewContext(5, first, last, first, last);
+  const TSmena ranni{1, "Ranní", "R", T(6, 0), T(14, 0), T(8, 0), false, false, false, 0, 0};
+  const auto worked = [&](int day) {
+    RVysDateChunk c;
+    c.Pr = At(day, 6, 0);
+    c.Od = At(day, 14, 0);
+    c.Soucet = c.Den = T(8, 0);
+    shift->AddToVys(ranni, c);
+  };
+  worked(1);
+  RVysDateChunk lunch;
+  lunch.Pr = At(1, 12, 0);
+  lunch.Od = At(1, 12, 20);
+  lunch.ob = T(0, 20);
+  lunch.Sm_key = 1;
+  shift->AddFondToVys(lunch, {-10, -10, 0, "", false});
+  RVysDateChunk fund;
+  fund.Pr = fund.Od = -(first + 1.0);
+  fund.Soucet = fund.Den = T(4, 0);
+  shift->AddFondToVys(fund, {1, 1, 21, "Dovol", true});
+  shift->AddFondToVys(fund, {1, 1, 24, "Služe", false});
+  worked(6);
+  shift->FinalizeVys2();
+  EXPECT_EQ(Vys(), Lines({"1 fond -10 0:00:00 ",
+                          "1 R 8:00:00 den 7:30:00 pre 0:00:00 obed 0:30:00 noc 0:00:00",
+                          "2 fond 1 8:00:00 Sum",
+                          "6 R 8:00:00 den 0:00:00 pre 7:30:00 obed 0:30:00 noc 0:00:00"}));
+  TkbmMemTable &v = shift->Vys();
+  ASSERT_TRUE(v.Locate("DI;SM_KEY", {int64_t{first + 5}, int64_t{1}}));
+  EXPECT_EQ(Hms(v.FieldByName("soucet_ke_dnu").AsFloat()), "23:00:00");
+  ASSERT_TRUE(v.Locate("DI;SM_KEY;bUcet", {int64_t{first}, int64_t{1}, int64_t{1}}));
+  EXPECT_EQ(Hms(v.FieldByName("bObed").AsFloat()), "0:30:00");
+}
+
+// --- Shift determination -------------------------------------------------------------------------
+
+TEST_F(ShiftRun, TheShiftWithTheLargestOverlapWinsTheFirstOnATie) {
+  Smena ranni2 = Ranni;
+  ranni2.key = 5;
+  Run({Ranni, ranni2, Odpoledni, Nocni}, {}, {});
+  RSmena sm;
+  TShift::ClRSmena(sm);
+  EXPECT_TRUE(shift->UrciSmenu(At(1, 7, 0), At(1, 13, 0), sm));
+  EXPECT_EQ(sm.sm, 1);
+  EXPECT_EQ(priorities.psid, 10);
+
+  // Nothing above the start value: no shift.
+  Run({Ranni}, {}, {});
+  TShift::ClRSmena(sm);
+  EXPECT_FALSE(shift->UrciSmenu(At(1, 15, 0), At(1, 16, 0), sm));
+  EXPECT_EQ(sm.sm, 0);
+}
+
+TEST_F(ShiftRun, TheGroupsPriorityRowsAreTheCandidates) {
+  Run(TriSmeny, {}, {});
+  RSmena sm;
+  priorities.Allow(20, Ranni);
+  EXPECT_TRUE(shift->UrciSmenu(At(1, 7, 0), At(1, 15, 0), sm));
+  EXPECT_EQ(sm.sm, 1) << "group 10 has no rows of its own: all shifts";
+  priorities.Allow(10, Odpoledni);
+  EXPECT_TRUE(shift->UrciSmenu(At(1, 7, 0), At(1, 15, 0), sm));
+  EXPECT_EQ(sm.sm, 2) << "only the afternoon is allowed";
+}
+
+TEST_F(ShiftRun, OverlapTestsAgainstAWindowAcrossMidnight) {
+  Run(TriSmeny, {}, {});
+  RInput night;
+  night.zac = T(22, 0);
+  night.kon = T(6, 0);
+  RSmena sm;
+
+  night.Prichod = At(1, 22, 0);
+  night.Odchod = At(2, 6, 0);
+  EXPECT_TRUE(shift->UrciPrunik2(night, sm));
+  EXPECT_NEAR(static_cast<double>(sm.Prunik), T(8, 0), 1e-9);
+  EXPECT_LT(static_cast<double>(sm.Mimo), 1e-10);
+
+  // A day interval misses the night both on its day and a day later: 2e-11 and True.
+  night.Prichod = At(1, 8, 0);
+  night.Odchod = At(1, 16, 0);
+  EXPECT_TRUE(shift->UrciPrunik2(night, sm));
+  EXPECT_NEAR(static_cast<double>(sm.Prunik), 2e-11, 1e-13);
+  EXPECT_NEAR(static_cast<double>(sm.Mimo), T(16, 0), 1e-9);
+}
+
+TEST_F(ShiftRun, AnEarliestArrivalInForceWidensTheCore) {
+  Smena ranni = Ranni;
+  ranni.prj = T(5, 30);
+  ranni.prje = 1;
+  Run({ranni}, {}, {});
+  shift->Smeny().First();
+  RSmena sm;
+  TShift::ClRSmena(sm);
+  EXPECT_TRUE(shift->SmenaAdHoc(shift->Smeny(), At(1, 5, 0), At(1, 13, 0), sm));
+  EXPECT_NEAR(static_cast<double>(sm.Prunik), T(7, 0), 1e-9);
+  EXPECT_NEAR(static_cast<double>(sm.Mimo), T(0, 30), 1e-9);
+  EXPECT_NEAR(static_cast<double>(sm.PrunikJadro), T(7, 30), 1e-9);
+  EXPECT_LT(static_cast<double>(sm.MimoJadro), 1e-10);
+  EXPECT_NEAR(sm.cpr, T(5, 30), 1e-9);
+  EXPECT_NEAR(sm.cod, T(13, 0), 1e-9);
+}
+
+TEST_F(ShiftRun, AnIntervalOutsideTheCalendarShiftHasNoShift) {
+  Run(TriSmeny, {{first, Ranni}}, {});
+  RSmena sm;
+  TShift::ClRSmena(sm);
+  EXPECT_FALSE(shift->LocateSm(At(1, 15, 0), At(1, 21, 0), sm));
+  EXPECT_TRUE(shift->LocateSm(At(1, 7, 0), At(1, 15, 0), sm));
+  EXPECT_EQ(sm.sm, 1);
+}
+
+// --- Funds, holidays and printed rows ------------------------------------------------------------
+
+// Fund entries: 8 hours of leave (adds to the day) on the 3rd, 4 hours of a fund that claims
+// both kinds on the 4th (it adds to the day only), 8 hours of sickness (lowers the plan) on the
+// 5th. The plan of Friday the 5th and later is 8 hours lower.
+TEST_F(ShiftRun, FundEntriesBecomeFundRowsAndResults) {
+  Run(TriSmeny, {},
+      {{At(3, 8, 0), 1, 0, "", 0}, {At(4, 4, 0), 4, 0, "", 0}, {At(5, 8, 0), 2, 0, "", 0}});
+  EXPECT_EQ(Vys(),
+            Lines({"3 fond 1 8:00:00 Dovol", "4 fond 1 4:00:00 Služe", "5 fond 2 0:00:00 Nemoc"}));
+  EXPECT_EQ(Ktb(3, 5), Lines({"3 fund Dovolená", "4 fund Služební cesta", "5 fund Nemoc"}));
+  const auto plan = [&](int day) {
+    return Hms(shift->Global()->Obdobi().Plan_Tento_Den(first - 1 + day));
+  };
+  EXPECT_EQ(Lines({plan(4), plan(5), plan(30)}), Lines({"32:00:00", "32:00:00", "168:00:00"}));
+}
+
+// A weekday holiday without punches gets a holiday result, and its empty day becomes the holiday
+// row; with SvatkyToPrace the holiday credits the day's working time.
+TEST_F(ShiftRun, AWeekdayHolidayIsCredited) {
+  testsupport::Holidays(ctx.db, {static_cast<double>(first), first + 5.0});
+  Run(TriSmeny, {}, {});
+  EXPECT_EQ(Vys(), Lines({"1 svatek 0:00:00"})) << "Saturday the 6th is no weekday";
+  EXPECT_EQ(Ktb(1, 2), Lines({"1 holiday COMPUTER", "2 empty"}));
+
+  ctx.Tini({{"SvatkyToPrace", "1"}});
+  shift->SetIniPar(ctx.par.get());
+  Run(TriSmeny, {}, {});
+  EXPECT_EQ(Vys(), Lines({"1 svatek 8:00:00"}));
+}
+
+// A day whose rows are none of them printed, with neither a plain arrival nor a departure (the
+// arrival opened a shift), shows its last row.
+TEST_F(ShiftRun, ADayWithoutAPrintedRowShowsItsLastRow) {
+  Run(TriSmeny, {}, {In(At(10, 6, 0)), {At(10, 7, 0), 9, 1, "", 0}});
+  EXPECT_EQ(Ktb(10, 10), Lines({"10 in 06:00 v6", "10 in 07:00 v0 shown"}));
 }
 
 // --- The period and its plan ---------------------------------------------------------------------

@@ -6,7 +6,8 @@
 //   kVys: "2 R 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 0:00:01"  (day of the month,
 //         shift short name, SOUCET, DEN, PRESCAS, OBED, NOC; funds and holidays by their kind)
 //   kTb:  "2 in 06:00 v6", "2 out 14:00 v7 8:00:30", "2 total R 8:00:00", "2 error Chybí pár",
-//         "3 empty"
+//         "3 empty", "4 fund Dovolená", "1 holiday COMPUTER"; "shown" marks the row made visible
+//         on a day that has no printed row
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,12 +71,35 @@ struct CalRow {
   Smena smena;
 };
 
-// Group 1 holds all persons; group 10 is the person's.
+// The columns of TSMENA and a shift as their row.
+inline std::vector<testsupport::Column> ShiftColumns() {
+  return {{"SM_KEY", TFieldType::ftInteger},      {"NAZEV", TFieldType::ftString, 20},
+          {"ZKRATKA", TFieldType::ftString, 10},  {"ZACATEK", TFieldType::ftTime},
+          {"KONEC", TFieldType::ftTime},          {"PRJ", TFieldType::ftTime},
+          {"PRJ_ENABLED", TFieldType::ftInteger}, {"ODJ", TFieldType::ftTime},
+          {"ODJ_ENABLED", TFieldType::ftInteger}, {"DELKA", TFieldType::ftFloat},
+          {"NOC", TFieldType::ftInteger},         {"ODP", TFieldType::ftInteger}};
+}
+inline Row ShiftRow(const Smena &s) {
+  return {int64_t{s.key},  s.name, s.abbr,          s.zac,   s.kon,          s.prj,
+          int64_t{s.prje}, s.odj,  int64_t{s.odje}, s.delka, int64_t{s.noc}, int64_t{s.odp}};
+}
+
+// The priority rows: each allows one shift (with all its columns) to one group. Group 1 sees
+// every group's rows.
 class FakePriorities : public TShiftPriorities {
 public:
   FakePriorities() {
-    testsupport::Build(rows, {{"PSID", TFieldType::ftInteger}, {"SM_KEY", TFieldType::ftInteger}},
-                       {});
+    std::vector<testsupport::Column> columns = {{"PSID", TFieldType::ftInteger}};
+    for (testsupport::Column c : ShiftColumns())
+      columns.push_back(c);
+    testsupport::Build(rows, columns, {});
+  }
+  void Allow(int psid, const Smena &s) {
+    Row row = {int64_t{psid}};
+    for (const auto &v : ShiftRow(s))
+      row.push_back(v);
+    testsupport::AddRow(rows, row);
   }
   void RefreshDB() override { ++refreshed; }
   void SetPsid(int Value) override {
@@ -224,19 +248,6 @@ protected:
     shift->Prepare(5, first + Zero, last + 0.9999, maxSmena);
   }
 
-  static std::vector<testsupport::Column> ShiftColumns() {
-    return {{"SM_KEY", TFieldType::ftInteger},      {"NAZEV", TFieldType::ftString, 20},
-            {"ZKRATKA", TFieldType::ftString, 10},  {"ZACATEK", TFieldType::ftTime},
-            {"KONEC", TFieldType::ftTime},          {"PRJ", TFieldType::ftTime},
-            {"PRJ_ENABLED", TFieldType::ftInteger}, {"ODJ", TFieldType::ftTime},
-            {"ODJ_ENABLED", TFieldType::ftInteger}, {"DELKA", TFieldType::ftFloat},
-            {"NOC", TFieldType::ftInteger},         {"ODP", TFieldType::ftInteger}};
-  }
-  static Row ShiftRow(const Smena &s) {
-    return {int64_t{s.key},  s.name, s.abbr,          s.zac,   s.kon,          s.prj,
-            int64_t{s.prje}, s.odj,  int64_t{s.odje}, s.delka, int64_t{s.noc}, int64_t{s.odp}};
-  }
-
   std::string Abbr(int64_t key) const {
     for (const Smena &s : {Ranni, Odpoledni, Nocni})
       if (s.key == key)
@@ -290,6 +301,8 @@ protected:
         line += "empty";
       else if (ucet == 2)
         line += "fund " + kTb.FieldByName("TLD").AsString();
+      else if (ucet == 5)
+        line += "holiday " + kTb.FieldByName("editoval").AsString();
       else {
         const bool out = !kTb.FieldByName("ODCHOD").IsNull();
         line += std::string(kTb.FieldByName("SO").AsInteger() == 2 ? "out " : "in ") + time + " v" +
@@ -297,6 +310,8 @@ protected:
         if (out)
           line += " " + Hms(kTb.FieldByName("SOUCET").AsFloat());
       }
+      if (kTb.FieldByName("PRAZDNYDEN").AsInteger() == 4)
+        line += " shown";
       lines.push_back(line);
     }
     return lines;
