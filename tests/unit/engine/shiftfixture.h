@@ -163,6 +163,12 @@ protected:
     CreatekTb(kTb);
     fundtest::SettingsRows(ctx.db.Answer(fundtest::SettingsSql()), {});
     shift = std::make_unique<TShift>(ctx.db.Callback());
+    Wire();
+    testsupport::PersonTable(ctx.persons, person);
+  }
+
+  // Hands the evaluator its tables, objects and callbacks, as the data module does.
+  void Wire() {
     shift->SetSearchTLD(tld.get());
     shift->SetKTBTable(&kTb);
     shift->SetFondyDef(&fondyDef);
@@ -173,7 +179,6 @@ protected:
     shift->SetOnDataSet(ctx.db.Callback());
     shift->SetShiftPriority(&priorities);
     shift->SetIniPar(ctx.par.get());
-    testsupport::PersonTable(ctx.persons, person);
   }
 
   // The month of the evaluation: its first and last day numbers.
@@ -184,10 +189,15 @@ protected:
   // The date-time of a day of the month (0 the day before it, 31 a day after April) at h:m.
   double At(int day, int h, int m) const { return first - 1 + day + T(h, m); }
 
-  // Answers the three selects and evaluates the month with the person's DMAX.
+  // Evaluates the month with the person's DMAX as the attendance page asks for it.
+  void Evaluate() {
+    testsupport::PersonTable(ctx.persons, person);
+    shift->Prepare(5, first + Zero, last + 0.9999, person.dmax / 24.0);
+  }
+
+  // Answers the three selects and evaluates the month.
   void Run(const std::vector<Smena> &smeny, const std::vector<CalRow> &calendar,
            const std::vector<Punch> &punches) {
-    testsupport::PersonTable(ctx.persons, person);
     const double maxSmena = person.dmax / 24.0;
     const int iOd = static_cast<int>(rtl::Trunc(first + Zero - maxSmena));
     const int iDo = static_cast<int>(rtl::Trunc(maxSmena + last + 0.9999));
@@ -245,7 +255,7 @@ protected:
          {"POZNAMKA", TFieldType::ftString, 50},
          {"VLIV", TFieldType::ftInteger}},
         reg);
-    shift->Prepare(5, first + Zero, last + 0.9999, maxSmena);
+    Evaluate();
   }
 
   std::string Abbr(int64_t key) const {
