@@ -150,6 +150,29 @@ TEST_F(ShiftRun, AnUnbrokenNightHasItsLunchInTheNightWindow) {
   EXPECT_EQ(Hms(shift->Vys().FieldByName("NocObed").AsFloat()), "0:30:00");
 }
 
+// A night departure 30 minutes after the shift's end stays where it is (the counted end keeps
+// its next day); with a latest departure of 06:00 in force it moves to 06:00:15 and the 15
+// seconds past the latest departure leave the overtime.
+TEST_F(ShiftRun, ANightDepartureMovesOnlyWithALatestDeparture) {
+  Run(TriSmeny, {}, {In(At(1, 22, 0)), Out(At(2, 6, 30))});
+  EXPECT_EQ(Vys(), Lines({"2 N 8:30:00 den 8:30:00 pre 0:30:00 obed 0:00:00 noc 8:00:00"}));
+  Smena nocni = Nocni;
+  nocni.odj = T(6, 0);
+  nocni.odje = 1;
+  Run({Ranni, Odpoledni, nocni}, {}, {In(At(1, 22, 0)), Out(At(2, 6, 30))});
+  EXPECT_EQ(Vys(), Lines({"2 N 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 8:00:00"}));
+}
+
+// Without several arrivals allowed a repeated arrival keeps its influence, and the pair still
+// starts at the first: 8:00 less the group's 30 minutes of lunch.
+TEST_F(ShiftRun, ARepeatedArrivalNeverReplacesTheOpenOne) {
+  person.dsmena = 10; // lunch deducted, one arrival at a time
+  Run(TriSmeny, {}, {In(At(1, 6, 0)), In(At(1, 6, 10)), Out(At(1, 14, 0))});
+  EXPECT_EQ(Vys(), Lines({"1 R 8:00:00 den 7:30:00 pre 0:00:00 obed 0:30:00 noc 0:00:01"}));
+  EXPECT_EQ(Ktb(1, 1), Lines({"1 in 06:00 v6", "1 in 06:10 v1", "1 out 14:00 v7 8:00:30",
+                              "1 total R 8:00:00"}));
+}
+
 // Without NtFD the night ending at 06:00 and 22:00-23:30 both count for day 2 under the night
 // shift: their night time adds up (8:00:00 + 1:30:15).
 TEST_F(ShiftRun, TwoShiftsOfOneKeyOnOneDayAddTheirNight) {
@@ -252,8 +275,11 @@ TEST_F(ShiftRun, TheResultDayOfAnInterval) {
 // - Monday: a shift of 8 hours and an automatic lunch of 20 minutes at a probe without influence;
 //   the lunch is at least the pause, 30 minutes, and is deducted once.
 // - Tuesday: two adding funds of 4 hours of different keys make one row named "Sum".
+// - Wednesday: a lunch row after an arrival (influence 1) counts nothing.
+// - Thursday: a lunch row of 20 minutes after a departure counts up to the pause: 8:20 worked,
+//   30 minutes of lunch by the shift's rule.
 // - Saturday: the shift's 8 hours less lunch are all overtime.
-// The running total ends at 7:30 + 8:00 + 7:30.
+// The running total ends at 7:30 + 8:00 + 7:30 + 7:50 + 7:30.
 TEST_F(ShiftRun, FinishingTheResults) {
   person.dsmena = 11;
   ctx.Tini({{"VikendToPrescas", "1"}});
@@ -280,15 +306,30 @@ TEST_F(ShiftRun, FinishingTheResults) {
   fund.Soucet = fund.Den = T(4, 0);
   shift->AddFondToVys(fund, {1, 1, 21, "Dovol", true});
   shift->AddFondToVys(fund, {1, 1, 24, "Služe", false});
+  worked(3);
+  lunch.Pr = At(3, 12, 0);
+  lunch.Od = At(3, 12, 40);
+  lunch.ob = T(0, 40);
+  shift->AddFondToVys(lunch, {-11, -11, 0, "", false});
+  worked(4);
+  lunch.Pr = At(4, 12, 0);
+  lunch.Od = At(4, 12, 20);
+  lunch.ob = T(0, 20);
+  shift->AddFondToVys(lunch, {-12, -12, 0, "", false});
   worked(6);
   shift->FinalizeVys2();
-  EXPECT_EQ(Vys(), Lines({"1 fond -10 0:00:00 ",
-                          "1 R 8:00:00 den 7:30:00 pre 0:00:00 obed 0:30:00 noc 0:00:00",
-                          "2 fond 1 8:00:00 Sum",
-                          "6 R 8:00:00 den 0:00:00 pre 7:30:00 obed 0:30:00 noc 0:00:00"}));
+  EXPECT_EQ(
+      Vys(),
+      Lines({"1 fond -10 0:00:00 ", "1 R 8:00:00 den 7:30:00 pre 0:00:00 obed 0:30:00 noc 0:00:00",
+             "2 fond 1 8:00:00 Sum", "3 fond -11 0:00:00 ",
+             "3 R 8:00:00 den 7:30:00 pre 0:00:00 obed 0:30:00 noc 0:00:00", "4 fond -12 0:00:00 ",
+             "4 R 8:20:00 den 7:50:00 pre 0:00:00 obed 0:30:00 noc 0:00:00",
+             "6 R 8:00:00 den 0:00:00 pre 7:30:00 obed 0:30:00 noc 0:00:00"}));
   TkbmMemTable &v = shift->Vys();
   ASSERT_TRUE(v.Locate("DI;SM_KEY", {int64_t{first + 5}, int64_t{1}}));
-  EXPECT_EQ(Hms(v.FieldByName("soucet_ke_dnu").AsFloat()), "23:00:00");
+  EXPECT_EQ(Hms(v.FieldByName("soucet_ke_dnu").AsFloat()), "38:20:00");
+  ASSERT_TRUE(v.Locate("DI;SM_KEY;bUcet", {int64_t{first + 3}, int64_t{1}, int64_t{1}}));
+  EXPECT_EQ(Hms(v.FieldByName("Delta_obed").AsFloat()), "0:20:00");
   ASSERT_TRUE(v.Locate("DI;SM_KEY;bUcet", {int64_t{first}, int64_t{1}, int64_t{1}}));
   EXPECT_EQ(Hms(v.FieldByName("bObed").AsFloat()), "0:30:00");
 }
@@ -321,6 +362,21 @@ TEST_F(ShiftRun, TheGroupsPriorityRowsAreTheCandidates) {
   priorities.Allow(10, Odpoledni);
   EXPECT_TRUE(shift->UrciSmenu(At(1, 7, 0), At(1, 15, 0), sm));
   EXPECT_EQ(sm.sm, 2) << "only the afternoon is allowed";
+}
+
+// A priority row's shift is cut by its own earliest arrival: 05:00-13:00 against 06:00-14:00
+// with arrivals counted from 05:30 is 30 minutes outside the shift, not an hour.
+TEST_F(ShiftRun, ACandidateIsCutByItsOwnEarliestArrival) {
+  Run(TriSmeny, {}, {});
+  Smena ranni = Ranni;
+  ranni.prj = T(5, 30);
+  ranni.prje = 1;
+  priorities.Allow(10, ranni);
+  RSmena sm;
+  TShift::ClRSmena(sm);
+  EXPECT_TRUE(shift->UrciSmenu(At(1, 5, 0), At(1, 13, 0), sm));
+  EXPECT_EQ(sm.sm, 1);
+  EXPECT_EQ(Hms(sm.prescas), "0:30:00");
 }
 
 TEST_F(ShiftRun, OverlapTestsAgainstAWindowAcrossMidnight) {
