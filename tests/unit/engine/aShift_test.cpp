@@ -150,6 +150,20 @@ TEST_F(ShiftRun, AnUnbrokenNightHasItsLunchInTheNightWindow) {
   EXPECT_EQ(Hms(shift->Vys().FieldByName("NocObed").AsFloat()), "0:30:00");
 }
 
+// A night counts for its departure day and is written on the departure's row; with NtFD it counts
+// for its arrival day, on the arrival's row, with the day total under it.
+TEST_F(ShiftRun, ANightIsWrittenOnItsResultDay) {
+  const Lines night = {"N 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 8:00:00"};
+  Run(TriSmeny, {}, {In(At(1, 22, 0)), Out(At(2, 6, 0))});
+  EXPECT_EQ(Vys(), Lines({"2 " + night[0]}));
+  EXPECT_EQ(Ktb(1, 2), Lines({"1 in 22:00 v6", "2 out 06:00 v7 8:00:30", "2 total N 8:00:00"}));
+  ctx.Tini({{"NtFD", "1"}});
+  shift->SetIniPar(ctx.par.get());
+  Run(TriSmeny, {}, {In(At(1, 22, 0)), Out(At(2, 6, 0))});
+  EXPECT_EQ(Vys(), Lines({"1 " + night[0]}));
+  EXPECT_EQ(Ktb(1, 2), Lines({"1 in 22:00 v6 8:00:30", "1 total N 8:00:00", "2 out 06:00 v7"}));
+}
+
 // A night departure 30 minutes after the shift's end stays where it is (the counted end keeps
 // its next day); with a latest departure of 06:00 in force it moves to 06:00:15 and the 15
 // seconds past the latest departure leave the overtime.
