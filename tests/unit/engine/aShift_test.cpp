@@ -457,6 +457,19 @@ TEST_F(ShiftRun, FundEntriesBecomeFundRowsAndResults) {
   EXPECT_EQ(Lines({plan(4), plan(5), plan(30)}), Lines({"32:00:00", "32:00:00", "168:00:00"}));
 }
 
+// A departure at the doctor's probe starts a fund up to the next punch, 10:00-12:00 (2 hours
+// and the 10 seconds the funds add): it goes under the morning shift of its interval and adds to
+// the shift's day. The two-hour break after four hours of work closes the first shift at 12:00.
+TEST_F(ShiftRun, AnAutomaticFundJoinsTheShiftOfItsDay) {
+  fundtest::SettingsRows(ctx.db.Answer(fundtest::SettingsSql()), {fundtest::AddHour()});
+  Run(TriSmeny, {},
+      {In(At(1, 6, 0)), {At(1, 10, 0), 3, 1, "", 0}, In(At(1, 12, 0)), Out(At(1, 14, 0))});
+  EXPECT_EQ(Vys(), Lines({"1 fond 1 2:00:10 Lékař",
+                          "1 R 8:01:00 den 8:01:00 pre 0:00:00 obed 0:00:00 noc 0:00:02"}));
+  EXPECT_EQ(Ktb(1, 1), Lines({"1 in 06:00 v6", "1 out 10:00 v7 4:00:30", "1 fund Lékař",
+                              "1 in 12:00 v6", "1 out 14:00 v7 2:00:30", "1 total R 8:01:00"}));
+}
+
 // A weekday holiday without punches gets a holiday result, and its empty day becomes the holiday
 // row; with SvatkyToPrace the holiday credits the day's working time.
 TEST_F(ShiftRun, AWeekdayHolidayIsCredited) {

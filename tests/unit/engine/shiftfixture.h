@@ -1,8 +1,8 @@
 // The shift evaluator under test: person 5 of group 10 evaluated for April 2024 (Monday 1 to
 // Tuesday 30) or another month, with the shifts, the group's calendar and the punches made in
 // code and answered to the evaluator's selects by their exact text. Terminal 1 "Vrátnice" has
-// probe 1 "Příchod" (arrival) and probe 2 "Odchod" (departure); probe 9 is not in the terminal
-// list. Results are read back as lines:
+// probe 1 "Příchod" (arrival), probe 2 "Odchod" (departure) and probe 3 "Lékař" (a departure
+// that may trigger a fund); probe 9 is not in the terminal list. Results are read back as lines:
 //   kVys: "2 R 8:00:00 den 8:00:00 pre 0:00:00 obed 0:00:00 noc 0:00:01"  (day of the month,
 //         shift short name, SOUCET, DEN, PRESCAS, OBED, NOC; funds and holidays by their kind)
 //   kTb:  "2 in 06:00 v6", "2 out 14:00 v7 8:00:30", "2 total R 8:00:00", "2 error Chybí pár",
@@ -138,7 +138,8 @@ protected:
                         {"VLIV", TFieldType::ftInteger},
                         {"SOS", TFieldType::ftString, 30}},
                        {{int64_t{1}, int64_t{1}, int64_t{1}, "Příchod"},
-                        {int64_t{1}, int64_t{2}, int64_t{2}, "Odchod"}});
+                        {int64_t{1}, int64_t{2}, int64_t{2}, "Odchod"},
+                        {int64_t{1}, int64_t{3}, int64_t{2}, "Lékař"}});
     tld = std::make_unique<TSearchTLD>(folder.path());
     tld->LoadFromDb(kTid, kSondy);
     // 21 adds to the day, 22 lowers the plan, 24 claims both.
@@ -315,8 +316,9 @@ protected:
         line += "holiday " + kTb.FieldByName("editoval").AsString();
       else {
         const bool out = !kTb.FieldByName("ODCHOD").IsNull();
-        line += std::string(kTb.FieldByName("SO").AsInteger() == 2 ? "out " : "in ") + time + " v" +
-                std::to_string(vliv);
+        const int64_t so = kTb.FieldByName("SO").AsInteger();
+        line +=
+            std::string(so == 2 || so == 3 ? "out " : "in ") + time + " v" + std::to_string(vliv);
         if (out)
           line += " " + Hms(kTb.FieldByName("SOUCET").AsFloat());
       }
