@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "unit/engine/shiftfixture.h"
 
 namespace engine::shifttest {
@@ -519,6 +521,18 @@ TEST_F(ShiftRun, ThePlanComesFromTheCalendar) {
   EXPECT_EQ(Lines({plan(1), plan(5), plan(7), plan(30)}),
             Lines({"8:00:00", "40:00:00", "40:00:00", "176:00:00"}));
   EXPECT_EQ(shift->Global()->Obdobi().OriginalPlan(), Zero);
+}
+
+// A night that misses day 1's calendar shift gets its error row after the departure of day 2 was
+// written; the empty days added later are numbered after every row, so no two rows share a PKEY.
+TEST_F(ShiftRun, RowsAddedAfterThePairingGetNewNumbers) {
+  Run(TriSmeny, {{first, Ranni}}, {In(At(1, 22, 0)), Out(At(2, 6, 0))});
+  EXPECT_EQ(Ktb(1, 2), Lines({"1 in 22:00 v6", "1 error Smena mimo kalendár shown",
+                              "2 out 06:00 v7 8:00:30"}));
+  std::set<int64_t> keys;
+  for (kTb.First(); !kTb.Eof(); kTb.Next())
+    EXPECT_TRUE(keys.insert(kTb.FieldByName("PKEY").AsInteger()).second)
+        << kTb.FieldByName("PKEY").AsInteger();
 }
 
 // --- Bad input and wiring ------------------------------------------------------------------------
