@@ -131,6 +131,16 @@ void TShift::Message(core::TMessageKind kind, const std::string &text) {
     core::jStartApplication->SendMessage(this, kind, text);
 }
 
+namespace {
+
+// ravk's diagnostic log marks the driver's steps.
+void Log(const char *text) {
+  if (si::Enabled())
+    si::LogMessage(text);
+}
+
+} // namespace
+
 void TShift::CheckAttached() const {
   const std::pair<bool, const char *> checks[] = {
       {fSearchTLD != nullptr, "Neni pripojena property SearchTLD"},
@@ -156,8 +166,7 @@ void TShift::NewContext(int gid, int odI, int doI, int cOdIValue, int cDoIValue)
 }
 
 bool TShift::Prepare(int gid, double f, double t, double maxSmena) {
-  if (si::Enabled())
-    si::LogMessage("----------------------------------------");
+  Log("----------------------------------------");
   CheckAttached();
   fVys.reset();
   fCrosTable.reset();
@@ -216,15 +225,22 @@ bool TShift::Prepare(int gid, double f, double t, double maxSmena) {
   fondPocitane->OnVlozFondy = [this](long double Pr, long double Od, long double Amount,
                                      const FondLogic &fl) { DoAutoFondy(Pr, Od, Amount, fl); };
   InsertEvents(f, t, maxSmena);
+  Log("kTb pred InsertFond");
   fondPocitane->InsertFond();
   fondPocitane.reset();
+  Log("kTb po InsertFond");
 
   DeleteScrap();
+  Log("kTb po DeleteScrap");
   InjectEmpty(fcOdI, fcDoI);
+  Log("kTb po InjectEmpty");
   ZapisSvatky();
+  Log("kVys po ZapisSvatky");
   FinalizeVys2();
+  Log("kTb pred InjectVys");
   InjectVys(gid);
   RafinujTisk(gid, fcOdI, fcDoI);
+  Log("kTb po RafinujTisk");
 
   fCrosTable = std::make_unique<TCrosTable>(fGlobal.get());
   fCrosTable->ClearTable();
@@ -236,6 +252,7 @@ bool TShift::Prepare(int gid, double f, double t, double maxSmena) {
   fVys->SetZapoctiPrescas(false);
   fVys->SetKCro(&fCrosTable->kCross());
   fVys->PrepareGID();
+  Log("kTb po PrepareGID");
 
   if (OnLoadFinal)
     OnLoadFinal(this);

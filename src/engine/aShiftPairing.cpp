@@ -387,7 +387,7 @@ void TShift::SaveShift(long double pr, long double od, long double suma, long do
   if (nightIn || nightOut)
     return;
   long double prescas = Zero, den = suma;
-  if (suma > fCurrShift.DS) {
+  if (Above(suma, fCurrShift.DS)) {
     prescas = suma + Zero - fCurrShift.DS;
     den = fCurrShift.DS;
   }
