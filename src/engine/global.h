@@ -130,6 +130,8 @@ public:
   int SvatkyDnu() const { return i_SvatkyDnu; }
   double TotalPlan() const { return f_suma_total_plan; }
   double OriginalPlan() const { return f_suma_total_plan_orig; }
+  // The planned time of the whole period as a shift calendar gives it, for the monthly results.
+  void SetOriginalPlan(double plan) { f_suma_total_plan_orig = plan; }
   bool PruznaDoba() const { return fPruznaDoba; }
 
 private:
