@@ -14,6 +14,7 @@
 #include "core/DbCallbacks.h"
 #include "core/aMsgCentral.h"
 #include "core/cGroupTypes.h"
+#include "engine/aShiftPriority.h"
 #include "engine/aTableTypes.h"
 #include "engine/global.h"
 #include "platform/memtable/memtable.h"
@@ -126,17 +127,6 @@ struct RFondChunk {
   int fo_key = 0;
   std::string fo_short;
   bool Stravenky = false;
-};
-
-// What the evaluator needs of the shift priorities of the groups: reload them at the start of
-// an evaluation, select a group, and the priority rows that the selected group makes visible
-// (each row one shift allowed for one group, with all the shift's columns).
-class TShiftPriorities {
-public:
-  virtual ~TShiftPriorities() = default;
-  virtual void RefreshDB() = 0;
-  virtual void SetPsid(int Value) = 0;
-  virtual memtable::TkbmMemTable &kShiftPrior() = 0;
 };
 
 class TShift : public rtl::TObject {

@@ -14,7 +14,18 @@
 
 namespace engine {
 
-class TShiftPriority : public rtl::TObject {
+// What the evaluator needs of the shift priorities of the groups: reload them at the start of
+// an evaluation, select a group, and the priority rows that the selected group makes visible
+// (each row one shift allowed for one group, with all the shift's columns).
+class TShiftPriorities {
+public:
+  virtual ~TShiftPriorities() = default;
+  virtual void RefreshDB() = 0;
+  virtual void SetPsid(int Value) = 0;
+  virtual memtable::TkbmMemTable &kShiftPrior() = 0;
+};
+
+class TShiftPriority : public rtl::TObject, public TShiftPriorities {
 public:
   // The priority rows with their group's name and every column of their shift.
   static constexpr const char *PriorSql =
@@ -31,10 +42,10 @@ public:
   // Selects a group: its priority rows (every group's for group 1) become the visible ones and the
   // free shifts are listed again. A group not in the copy (group 3 among them) raises
   // rtl::Exception "ashiftPriority.SetPsid(<psid>) nenalezen".
-  void SetPsid(int Value);
+  void SetPsid(int Value) override;
   int PSID() const { return fPsid; }
   // Reloads all shifts and all priority rows, every group's visible until the next SetPsid.
-  void RefreshDB();
+  void RefreshDB() override;
 
   void VsechnySmeny();
   void VyctiShiftPrior();
@@ -53,7 +64,7 @@ public:
   void AddShift(int asm_key, int psid);
   void RemoveShift(int pkey);
 
-  memtable::TkbmMemTable &kShiftPrior() { return fkShiftPrior; }
+  memtable::TkbmMemTable &kShiftPrior() override { return fkShiftPrior; }
   memtable::TkbmMemTable &kVolneSmeny() { return fkVolneSmeny; }
   memtable::TkbmMemTable &AllGroups() { return fkGroup; }
 
