@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -26,6 +25,7 @@
 #include "platform/db/query.h"
 #include "support/casefile.h"
 #include "support/datamodule.h"
+#include "support/workaday.h"
 
 namespace engine {
 namespace {
@@ -323,50 +323,8 @@ double Today() { return rtl::EncodeDate(2026, 12, 12) + 0.5; }
 class Evaluation {
 public:
   explicit Evaluation(const std::string &fixture)
-      : script_(MonthPath(fixture, ".sql")), fixture_({script_.c_str()}) {
-    web::Tdmd &dm = fixture_.Module();
-    dm.AfterStart();
-    auto select = [&dm](rtl::TObject *sender, const std::string &sql,
-                        memtable::TkbmMemTable &table) { dm.DoDataSet(sender, sql, table); };
-    auto statement = [&dm](rtl::TObject *sender, const std::string &sql) { dm.DoSql(sender, sql); };
-    carry_.OnDataSet = select;
-    carry_.setSql(statement);
-    carry_.SetGroup(&dm.fGroup->G());
-    prescas_.OnDataSet = select;
-    int year = 0, month = 0, day = 0;
-    rtl::DecodeDate(Today(), year, month, day);
-    prescas_.VyctiTabulkuPrescasu(year);
-    autoSaldo_.OnSql = statement;
-    autoSaldo_.OnDataSet = select;
-    autoSaldo_.Load();
-    finish_.SetDataSet(select);
-    finish_.OnSql = statement;
-    npp150_.OnSql = statement;
-    npp150_.OnDataSet = select;
-    npp150_.Load();
-    CreatekTb(kTb_);
-
-    w_.SetShadTable(&dm.kShad);
-    w_.SetOsoby(&dm.fGroup->O());
-    w_.SetIniPar(dm.fIniPar.get());
-    w_.SetKtb(&kTb_);
-    w_.SetKBazen(&dm.kBazen);
-    w_.OnDataSet = select;
-    w_.OnSql = statement;
-    w_.SetKFondy(&dm.kfondy);
-    w_.SetPrevPrescas(&prescas_);
-    w_.SetCalendar(dm.fCal.get());
-    w_.OnFinish = [](rtl::TObject *) {};
-    w_.OnDetailRadek = [](const RFinType &) {};
-    w_.SetAutoSaldo(&autoSaldo_);
-    w_.SetNpp150(&npp150_);
-    w_.SetIniCom(dm.fIniCom.get());
-    w_.SetResetSalda(true);
-    w_.SetSaldoFinish(&finish_);
-    w_.OnDynZao = [&dm](rtl::TObject *sender, core::RGroundRec &rec) {
-      dm.fGround->DoDynZao(sender, rec);
-    };
-  }
+      : script_(MonthPath(fixture, ".sql")), fixture_({script_.c_str()}),
+        wired_(fixture_.Started(), Today) {}
 
   // InsertEvents over the case's period in the case's mode.
   void Run(const MonthCase &c) {
@@ -374,26 +332,20 @@ public:
     ASSERT_TRUE(mode == "ravk" || mode == "ravkservice") << "unknown mode " << mode;
     const bool ravk = mode == "ravk";
     core::SetProgramKind(ravk ? core::TProgramKind::ravk : core::TProgramKind::ravkservice);
-    w_.SetPrevodSalda(ravk ? &carry_ : nullptr);
+    wired_.w.SetPrevodSalda(ravk ? &wired_.carry : nullptr);
     rLine res;
-    EXPECT_TRUE(w_.InsertEvents(testsupport::DayNumber(Setting(c, "from")) + 1e-11,
-                                testsupport::DayNumber(Setting(c, "to")) + 0.9999,
-                                testsupport::Integer(Setting(c, "gid")), -1, res));
+    EXPECT_TRUE(wired_.w.InsertEvents(testsupport::DayNumber(Setting(c, "from")) + 1e-11,
+                                      testsupport::DayNumber(Setting(c, "to")) + 0.9999,
+                                      testsupport::Integer(Setting(c, "gid")), -1, res));
   }
 
-  memtable::TkbmMemTable &kTb() { return kTb_; }
+  memtable::TkbmMemTable &kTb() { return wired_.kTb; }
   db::TIBDatabase &Database() { return fixture_.Database().Database(); }
 
 private:
   std::string script_;
   testsupport::DataModuleFixture fixture_;
-  TPrevodSalda carry_;
-  TPrescas prescas_;
-  TAutoSaldo autoSaldo_;
-  TSaldoFinish finish_;
-  TNPP150 npp150_;
-  memtable::TkbmMemTable kTb_{"kTb"};
-  TWorkaday w_{Today};
+  testsupport::WiredWorkaday wired_;
 };
 
 class GoldenMonthFromDatabase : public ::testing::TestWithParam<CaseName> {
