@@ -314,6 +314,10 @@ bool TPrevodSalda::Radek(int gid, int ym, bool create) {
   fkSaldo.FieldByName("MFROM").SetAsInteger(fMFrom);
   fkSaldo.FieldByName("YEAR_FROM").SetAsInteger(fYearFrom);
   fkSaldo.FieldByName("YM").SetAsInteger(ym);
+  // A month whose withdrawals were just booked again from nothing starts from that reset, so that
+  // its first save stores what a later evaluation leaves.
+  if (fNhCorGid == gid && fNhCorYM == ym)
+    fkSaldo.FieldByName("NHCOR").SetAsFloat(Zero);
   fkSaldo.Post();
   return true;
 }

@@ -13,6 +13,7 @@
 #include "support/carryover.h"
 #include "support/datamodule.h"
 #include "support/dayrows.h"
+#include "support/workaday.h"
 
 namespace engine {
 namespace {
@@ -26,48 +27,17 @@ const int Apr1 = Mar1 + 31;
 class WorkadayFromDatabase : public ::testing::Test {
 protected:
   WorkadayFromDatabase() : WorkadayFromDatabase({"model_rows.sql", "workaday_rows.sql"}) {}
-  explicit WorkadayFromDatabase(std::initializer_list<const char *> scripts) : fixture_(scripts) {
+  explicit WorkadayFromDatabase(std::initializer_list<const char *> scripts)
+      : fixture_(scripts),
+        wired_(
+            fixture_.Started(), [] { return rtl::EncodeDate(2024, 4, 15) + 0.5; },
+            [this](const std::string &sql) { statements.push_back(sql); }) {
     core::SetProgramKind(core::TProgramKind::ravkservice);
     core::SetupMessages[24] = "nepočítá se";
     core::SetupMessages[26] = "Chybí příchod";
     core::SetupMessages[27] = "Chybí odchod";
     core::SetupMessages[28] = "Jen průchody";
     core::SetupMessages[29] = "Žádný pár";
-    web::Tdmd &dm = fixture_.Module();
-    dm.CreateDbRelated();
-    auto select = [&dm](rtl::TObject *sender, const std::string &sql,
-                        memtable::TkbmMemTable &table) { dm.DoDataSet(sender, sql, table); };
-    auto statement = [this, &dm](rtl::TObject *sender, const std::string &sql) {
-      statements.push_back(sql);
-      dm.DoSql(sender, sql);
-    };
-    prescas.OnDataSet = select;
-    prescas.VyctiTabulkuPrescasu(2024);
-    autoSaldo.OnDataSet = select;
-    autoSaldo.Load();
-    npp150.OnDataSet = select;
-    npp150.Load();
-    finish.SetDataSet(select);
-    CreatekTb(kTb);
-
-    // In the order the data module wires its month evaluator.
-    w.SetShadTable(&dm.kShad);
-    w.SetOsoby(&dm.fGroup->O());
-    w.SetIniPar(dm.fIniPar.get());
-    w.SetKtb(&kTb);
-    w.SetKBazen(&dm.kBazen);
-    w.OnDataSet = select;
-    w.OnSql = statement;
-    w.SetKFondy(&dm.kfondy);
-    w.SetPrevPrescas(&prescas);
-    w.SetCalendar(dm.fCal.get());
-    w.OnFinish = [this](rtl::TObject *) { ++finished; };
-    w.OnDetailRadek = [this](const RFinType &line) { details.push_back(line); };
-    w.SetAutoSaldo(&autoSaldo);
-    w.SetNpp150(&npp150);
-    w.SetIniCom(dm.fIniCom.get());
-    w.SetResetSalda(true);
-    w.SetSaldoFinish(&finish);
   }
   ~WorkadayFromDatabase() override { core::SetProgramKind(core::TProgramKind::ravk); }
 
@@ -86,15 +56,12 @@ protected:
   }
 
   testsupport::DataModuleFixture fixture_;
-  TPrescas prescas;
-  TAutoSaldo autoSaldo;
-  TNPP150 npp150;
-  TSaldoFinish finish;
-  memtable::TkbmMemTable kTb{"kTb"};
-  TWorkaday w{[] { return rtl::EncodeDate(2024, 4, 15) + 0.5; }};
   std::vector<std::string> statements;
-  std::vector<RFinType> details;
-  int finished = 0;
+  testsupport::WiredWorkaday wired_;
+  memtable::TkbmMemTable &kTb = wired_.kTb;
+  TWorkaday &w = wired_.w;
+  const std::vector<RFinType> &details = wired_.details;
+  const int &finished = wired_.finished;
 };
 
 TEST_F(WorkadayFromDatabase, MonthWithPunchesAtItsEdges) {

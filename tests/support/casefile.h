@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -194,13 +195,15 @@ inline int DayNumber(std::string_view s) {
       rtl::EncodeDate(Integer(s.substr(0, 4)), Integer(s.substr(5, 2)), Integer(s.substr(8, 2)))));
 }
 
-// "2024-05-07T08:00": EncodeDate + EncodeTime, added as doubles.
+// "2024-05-07T08:00" or "2024-05-07T08:00:10": EncodeDate + EncodeTime, added as doubles.
 inline double DateTime(std::string_view s) {
-  if (!casevalue::IsDate(s) || s.size() != 16 || s[13] != ':')
+  const bool seconds = s.size() == 19 && s[16] == ':';
+  if (!casevalue::IsDate(s) || (s.size() != 16 && !seconds) || s[13] != ':')
     throw CaseFileError("not a date-time: '" + std::string(s) + "'");
   return rtl::EncodeDate(Integer(s.substr(0, 4)), Integer(s.substr(5, 2)),
                          Integer(s.substr(8, 2))) +
-         rtl::EncodeTime(Integer(s.substr(11, 2)), Integer(s.substr(14, 2)), 0, 0);
+         rtl::EncodeTime(Integer(s.substr(11, 2)), Integer(s.substr(14, 2)),
+                         seconds ? Integer(s.substr(17, 2)) : 0, 0);
 }
 
 // "[-]h:mm[:ss]": the seconds as a fraction of a day.
@@ -279,6 +282,28 @@ inline memtable::Value FieldValue(memtable::TFieldType type, std::string_view s)
     break;
   }
   throw CaseFileError("no value of this field type: '" + std::string(s) + "'");
+}
+
+// --- Reporting -----------------------------------------------------------------------------------
+
+// An amount as a clock time to the millisecond, with the exact number beside it.
+inline std::string ClockText(double v) {
+  const double seconds = std::fabs(v) * 86400;
+  const auto whole = static_cast<long long>(seconds);
+  char text[96];
+  std::snprintf(text, sizeof text, "%s%lld:%02lld:%06.3f (%.15g)", v < 0 ? "-" : "", whole / 3600,
+                whole / 60 % 60, seconds - static_cast<double>(whole / 60 * 60), v);
+  return text;
+}
+
+// Where an expected value comes from: the file's line and the derivation written beside it.
+inline std::string Derivation(std::string_view file, const CaseLine *line) {
+  if (!line)
+    return "";
+  std::string text = "\n  " + std::string(file) + " line " + std::to_string(line->number);
+  if (!line->comment.empty())
+    text += ", derivation: " + line->comment;
+  return text;
 }
 
 } // namespace testsupport

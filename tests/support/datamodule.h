@@ -22,6 +22,11 @@ public:
   }
 
   web::Tdmd &Module() { return *module_; }
+  // The module after AfterStart, as the server starts it.
+  web::Tdmd &Started() {
+    module_->AfterStart();
+    return *module_;
+  }
   SchemaDatabase &Database() { return database_; }
 
 private:

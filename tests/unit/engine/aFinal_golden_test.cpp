@@ -158,23 +158,7 @@ Case Resolve(const std::string &name, int depth = 0) {
 
 // --- Reporting -----------------------------------------------------------------------------------
 
-std::string Clock(double v) {
-  const double seconds = std::fabs(v) * 86400;
-  const auto whole = static_cast<long long>(seconds);
-  char text[96];
-  std::snprintf(text, sizeof text, "%s%lld:%02lld:%06.3f (%.15g)", v < 0 ? "-" : "", whole / 3600,
-                whole / 60 % 60, seconds - static_cast<double>(whole / 60 * 60), v);
-  return text;
-}
-
-std::string Where(const CaseLine *line) {
-  if (!line)
-    return "";
-  std::string text = "\n  month.txt line " + std::to_string(line->number);
-  if (!line->comment.empty())
-    text += ", derivation: " + line->comment;
-  return text;
-}
+std::string Where(const CaseLine *line) { return testsupport::Derivation("month.txt", line); }
 
 void Mismatch(const std::string &what, const std::string &field, const std::string &expected,
               const std::string &actual, const CaseLine *line) {
@@ -185,7 +169,7 @@ void Mismatch(const std::string &what, const std::string &field, const std::stri
 void SameAmount(const std::string &what, const std::string &field, double expected, double actual,
                 const CaseLine *line) {
   if (!(std::fabs(expected - actual) <= Tolerance))
-    Mismatch(what, field, Clock(expected), Clock(actual), line);
+    Mismatch(what, field, testsupport::ClockText(expected), testsupport::ClockText(actual), line);
 }
 
 template <class T>

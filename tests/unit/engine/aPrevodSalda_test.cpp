@@ -308,11 +308,13 @@ const char *const NewKey = "select gen_id(saldo_gen,1) as FKEY from rdb$database
 
 TEST_F(PrevodSalda, SavingTheMonthsResult) {
   testsupport::Build(db_.Answer(NewKey), {{"FKEY", TFieldType::ftLargeint}}, {{int64_t{57}}});
+  // The window reset March's withdrawals: a new row stores that zero, as the reset of a stored
+  // row leaves it for a later evaluation.
   const std::string insert =
       "execute block as begin delete from SALDO where GID=101 and ym=201703; insert into SALDO "
       "(PKEY,GID,MFROM,SALDO,LCK,YEAR_FROM,YM,NHB150,SALBRUT,COR,SALNET,NHBRUT,NHCOR,NHNET) "
       "VALUES (57,101,3,'0.0833333333333333',1,2017,201703,NULL,'0.0833333333333333',"
-      "'0.0208333333333333','0.0625',NULL,NULL,NULL); end";
+      "'0.0208333333333333','0.0625',NULL,'1E-11',NULL); end";
   const struct {
     const char *name;
     std::vector<SaldoRow> rows;
