@@ -1,6 +1,7 @@
 // A fresh embedded database made from db/schema.sql, with the rows of the given test scripts.
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -9,13 +10,17 @@
 
 namespace testsupport {
 
-// The schema, then each script of tests/db (by file name, as "model_rows.sql").
+// The schema, then each script: one of tests/db by file name ("model_rows.sql"), or any by its
+// absolute path.
 class SchemaDatabase : public TestDatabase {
 public:
   explicit SchemaDatabase(std::initializer_list<const char *> scripts = {})
       : TestDatabase(ReadTextFile(RAVK_SCHEMA)) {
     for (const char *script : scripts)
-      db::RunScript(Transaction(), ReadTextFile(std::string(RAVK_TEST_DB_DIR) + "/" + script));
+      db::RunScript(Transaction(),
+                    ReadTextFile(std::filesystem::path(script).is_absolute()
+                                     ? std::string(script)
+                                     : std::string(RAVK_TEST_DB_DIR) + "/" + script));
   }
 };
 
