@@ -40,6 +40,7 @@ constexpr int Person = 101;
 constexpr int Year = 2024;
 // Amounts agree within 1e-9 of a day: the sums start at 1e-11 and carry a few 1e-11 each.
 constexpr double Tolerance = 1e-9;
+constexpr double TrueZero = 1e-12;
 
 const std::string MonthFile = std::string(RAVK_SHIFT_MONTH_DIR) + "/month.txt";
 
@@ -88,6 +89,16 @@ std::optional<std::string> Differs(TField &f, const std::string &expected) {
   if (IsInteger(type))
     return f.AsInteger() == testsupport::Integer(expected) ? std::nullopt : std::optional(shown);
   const double value = f.AsFloat();
+  // The file tells a true 0 from the engine's zero e (a few of them summed, as the sums start at
+  // e): an amount that never started at e is 0.
+  if (expected == "0" || expected == "e") {
+    const bool zero = std::fabs(value) <= TrueZero;
+    if (expected == "0" ? zero : !zero && std::fabs(value) <= Tolerance)
+      return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::string(text);
+  }
   if (std::fabs(value - *testsupport::MonthNumber(expected, Year)) <= Tolerance)
     return std::nullopt;
   const long long ms = std::llround(std::fabs(value) * 86400000);
@@ -326,6 +337,17 @@ TEST_P(GoldenShiftMonth, MatchesTheHandWorkedSection) {
       }
       for (const auto &[name, value] : named.values)
         ExpectField(kTb_, name, value, line);
+      // What the section's heading says of every pair row.
+      for (const auto &[name, value] : named.values)
+        if (name == "SOUCET")
+          ExpectField(kTb_, "DEN_ORIG", value, line);
+        else if (name == "SOUCETi")
+          for (const char *same : {"DENi", "DEN_ORIGi"})
+            ExpectField(kTb_, same, value, line);
+      for (const char *flag : {"JeNoc", "JeOdp"})
+        ExpectField(kTb_, flag, "F", line);
+      for (const char *amount : {"PRESCAS", "MIMO_SMENU"})
+        ExpectField(kTb_, amount, "0", line);
     }
     break;
   }
@@ -333,6 +355,18 @@ TEST_P(GoldenShiftMonth, MatchesTheHandWorkedSection) {
     TkbmMemTable &vys = shift_->Vys();
     vys.SetIndexName("dI_index");
     ExpectNamedRows(vys, section.lines);
+    // What the section's heading says of all six rows.
+    static const std::pair<const char *, const char *> common[] = {
+        {"GID", "101"},    {"bUcet", "1"},   {"fondPricitani", "-"}, {"foKey", "-"},
+        {"foShort", ""},   {"foVal", "-"},   {"Delta_obed", "e"},    {"Uriznuty_Prescas", "e"},
+        {"PRESCAS", "0"},  {"OBED", "0:30"}, {"bObed", "0:30"},      {"obBefMid", "0"},
+        {"obAftMid", "0"}, {"Poznamka", ""}, {"Editoval", ""}};
+    for (vys.First(); !vys.Eof(); vys.Next()) {
+      const MonthLine heading{section.lines.front().number, "common to all rows"};
+      for (const auto &[name, value] : common)
+        ExpectField(vys, name, value, heading);
+      ExpectField(vys, "DT", Text(vys, "DI"), heading);
+    }
     break;
   }
   case 8: {
