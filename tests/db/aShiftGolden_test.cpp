@@ -43,6 +43,7 @@ constexpr double Tolerance = 1e-9;
 constexpr double TrueZero = 1e-12;
 
 const std::string MonthFile = std::string(RAVK_SHIFT_MONTH_DIR) + "/month.txt";
+const std::string FixtureFile = std::string(RAVK_SHIFT_MONTH_DIR) + "/fixture.sql";
 
 const std::vector<MonthSection> &Sections() {
   static const std::vector<MonthSection> sections = testsupport::ReadMonthSections(MonthFile);
@@ -182,8 +183,7 @@ std::string DayText(int di) {
 class GoldenShiftMonth : public ::testing::TestWithParam<int> {
 protected:
   GoldenShiftMonth()
-      : fixture_({(std::string(RAVK_SHIFT_MONTH_DIR) + "/fixture.sql").c_str()}),
-        dm_(fixture_.Module()), register_(dm_.fTr, "fRegister") {
+      : fixture_({FixtureFile.c_str()}), dm_(fixture_.Module()), register_(dm_.fTr, "fRegister") {
     core::LoadSetupMessage(RAVK_CZECH_ISL);
     dm_.AfterStart();
     const core::TOnDataSet select = [this](rtl::TObject *sender, const std::string &sql,
