@@ -15,6 +15,8 @@ public:
   explicit TiwLeft(iw::TIWAppForm &owner);
   std::string Render() const;
 
+  iw::TIWLink testNep;
+  iw::TIWLink TestPrit;
   iw::TIWLink Autorizace;
   iw::TIWLink ZmenaHesla;
 };

@@ -1,0 +1,165 @@
+// The presence and absence pages over HTTP, in process, against the model firm with punches made
+// relative to the real clock: whom each list names for the administrator and for the foreman, in
+// what order, with which terminal, probe and time, and names shown as they are written.
+#include "web/ServerController.h"
+
+#include <gtest/gtest.h>
+
+#include "support/httpform.h"
+#include <httplib.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/clock.h"
+#include "platform/rtl/format.h"
+#include "support/schemadb.h"
+
+namespace web {
+namespace {
+
+using testsupport::TBrowser;
+using Rows = std::vector<std::string>;
+
+// The rows of a grid of the page, each row's cells joined by "|", as the markup holds them.
+Rows GridRows(const std::string &html, const std::string &id) {
+  Rows rows;
+  size_t at = html.find("<table id=\"" + id + "\"");
+  if (at == std::string::npos)
+    return {"<no grid>"};
+  const size_t end = html.find("</table>", at);
+  while ((at = html.find("<tr>", at)) < end) {
+    const size_t rowEnd = html.find("</tr>", at);
+    std::string row;
+    const char *separator = "";
+    for (size_t cell = html.find("<td", at); cell < rowEnd; cell = html.find("<td", cell + 1)) {
+      const size_t text = html.find('>', cell) + 1;
+      row += separator + html.substr(text, html.find("</td>", text) - text);
+      separator = "|";
+    }
+    rows.push_back(row);
+    at = rowEnd;
+  }
+  return rows;
+}
+
+// A date-time as the Czech regional settings write it, to the second.
+std::string Czech(double dt) {
+  const long long seconds = std::llround(dt * 86400);
+  const double day = static_cast<double>(seconds / 86400);
+  int y = 0, m = 0, d = 0;
+  rtl::DecodeDate(day, y, m, d);
+  const long long s = seconds % 86400;
+  return rtl::Format("%d.%d.%d %d:%.2d:%.2d",
+                     {d, m, y, static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                      static_cast<int>(s % 60)});
+}
+
+class PresenceHttp : public ::testing::Test {
+protected:
+  PresenceHttp() : database_({"model_rows.sql"}) {
+    // Whole seconds, so that the time shown is exact.
+    now = std::floor(rtl::Now() * 86400) / 86400;
+    hourAgo = now - 1.0 / 24;
+    database_.Exec("update SHAD set LGPASS='heslo' where LGNUM=1");
+    database_.Exec("insert into TLD (TID, \"Tlds\", ACTIVESUP) values (1, 'Vrátnice', 1)");
+    database_.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 1, 'Příchod', 1)");
+    database_.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 2, 'Odchod', 2)");
+    database_.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 3, 'Průchod', 0)");
+    database_.Exec(
+        R"(insert into PERSON (GID, PS, PR, JM, TI, PID, LGVALID) values (113, 10, '<b>x</b> & "y"', 'Zk', '', '1013', 1))");
+    const struct {
+      int pkey, gid;
+      double dt;
+      int so;
+    } punches[] = {
+        {1, 101, now - 3.0 / 24, 1}, // Novák Jan arrived and then passed a probe without influence
+        {2, 101, now - 2.0 / 24, 3},
+        {3, 104, now - 4.0 / 24, 1}, // Cibulka of the workshop arrived
+        {4, 102, now - 5.0 / 24, 1}, // Novák Petr arrived and left an hour ago
+        {5, 102, hourAgo, 2},
+        {6, 113, now - 20, 1}, // an arrival 20 days ago is too old to count
+    };
+    for (const auto &p : punches)
+      database_.Exec(
+          "insert into REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) values (?, ?, ?, 1, ?, "
+          "0, 0)",
+          {int64_t{p.pkey}, p.dt, int64_t{p.gid}, int64_t{p.so}});
+    database_.Transaction().Commit();
+    std::ofstream(database_.Folder() / "vk.ini")
+        << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
+        << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
+    TServerOptions options;
+    options.SettingsFolder = database_.Folder();
+    options.BindAddress = "127.0.0.1";
+    options.Port = 0;
+    server_ = CreateServerController(options);
+    port_ = server_->Start("127.0.0.1", 0);
+  }
+  ~PresenceHttp() override { server_.reset(); }
+
+  // Logs in and opens a page from the side menu; returns its markup.
+  std::string Open(TBrowser &browser, const char *user, const char *password, const char *link) {
+    browser.Show();
+    browser.PostEvent("iwButLog", {{"iwLogin", user}, {"iwPassword", password}});
+    browser.Show();
+    EXPECT_EQ(browser.page, "fWelcome") << user;
+    browser.PostEvent(link);
+    return browser.Show();
+  }
+
+  testsupport::SchemaDatabase database_;
+  std::unique_ptr<iw::TIWServerController> server_;
+  int port_ = 0;
+  double now = 0;
+  double hourAgo = 0;
+};
+
+// Both lists by surname in Czech order (Ch after H); persons without a punch in the last 18 days
+// have empty terminal, probe and time.
+TEST_F(PresenceHttp, EachUserSeesHisOwnPersonsPresentAndAbsent) {
+  // Each person decided by a punch shows that punch: his latest on a probe with an influence.
+  const std::string left = "Novák|Petr|Vrátnice|Odchod|" + Czech(hourAgo);
+  const std::string jan = "Novák|Jan|Vrátnice|Příchod|" + Czech(now - 3.0 / 24);
+  const std::string adam = "Cibulka|Adam|Vrátnice|Příchod|" + Czech(now - 4.0 / 24);
+  const struct {
+    const char *user, *password;
+    Rows present, absent;
+  } cases[] = {
+      {"admin",
+       "heslo",
+       {adam, jan},
+       {"&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;|Zk|||", "Čermák|Tomáš|||", "Dvořák|Lukáš|||",
+        "Hrubý|Karel|||", "Chalupa|Řehoř|||", left, "Svoboda|Eva|||", "Šťastný|Ivo|||",
+        "Žák|Ondřej|||"}},
+      // The foreman sees the office and Šťastný only: the workshop's Cibulka is in neither list.
+      {"vedouci",
+       "tajne",
+       {jan},
+       {"&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;|Zk|||", "Čermák|Tomáš|||", left,
+        "Šťastný|Ivo|||"}},
+  };
+  for (const auto &c : cases) {
+    server_->Sessions().Clear();
+    TBrowser browser(port_);
+    const std::string present = Open(browser, c.user, c.password, "TestPrit");
+    EXPECT_EQ(browser.page, "iwTestPritomnosti");
+    EXPECT_TRUE(testsupport::Contains(present, "Test přítomnosti"));
+    EXPECT_EQ(GridRows(present, "iwHere"), c.present) << c.user;
+    // Enter on the page greets, and the list stays as it was.
+    browser.PostEvent("");
+    const std::string greeted = browser.Show();
+    EXPECT_TRUE(testsupport::Contains(greeted, R"(data-text="hello")")) << c.user;
+    EXPECT_EQ(GridRows(greeted, "iwHere"), c.present) << c.user;
+    browser.PostEvent("testNep");
+    const std::string absent = browser.Show();
+    EXPECT_EQ(browser.page, "fiwNepritomni");
+    EXPECT_TRUE(testsupport::Contains(absent, "Nepřítomné osoby"));
+    EXPECT_EQ(GridRows(absent, "iwHere"), c.absent) << c.user;
+  }
+}
+
+} // namespace
+} // namespace web
