@@ -1,6 +1,7 @@
 #include "web/sideMenu.h"
 
 #include "web/iwRelated.h"
+#include "web/uDochazka.h"
 #include "web/uNepritomni.h"
 #include "web/uTestPritomnosti.h"
 #include "web/uZmenHeslo.h"
@@ -9,9 +10,11 @@ namespace web {
 
 TiwLeft::TiwLeft(iw::TIWAppForm &owner)
     : testNep(owner, "testNep", "Nepřítomní"), TestPrit(owner, "TestPrit", "Osoby v objektu"),
-      Autorizace(owner, "Autorizace", "Odhlášení"), ZmenaHesla(owner, "ZmenaHesla", "Změna hesla") {
+      Dochazka(owner, "Dochazka", "Docházka osob"), Autorizace(owner, "Autorizace", "Odhlášení"),
+      ZmenaHesla(owner, "ZmenaHesla", "Změna hesla") {
   owner.OnEvent("testNep", [] { Move<TfiwNepritomni>(); });
   owner.OnEvent("TestPrit", [] { Move<TiwTestPritomnosti>(); });
+  owner.OnEvent("Dochazka", [] { Move<TiwDochazka>(); });
   owner.OnEvent("Autorizace", [] {
     UserSession().LoggedIn = false;
     Move<TfLogin>();
@@ -20,7 +23,8 @@ TiwLeft::TiwLeft(iw::TIWAppForm &owner)
 }
 
 std::string TiwLeft::Render() const {
-  return testNep.Render() + TestPrit.Render() + Autorizace.Render() + ZmenaHesla.Render();
+  return testNep.Render() + TestPrit.Render() + Dochazka.Render() + Autorizace.Render() +
+         ZmenaHesla.Render();
 }
 
 } // namespace web

@@ -17,6 +17,7 @@ public:
 
   iw::TIWLink testNep;
   iw::TIWLink TestPrit;
+  iw::TIWLink Dochazka;
   iw::TIWLink Autorizace;
   iw::TIWLink ZmenaHesla;
 };
