@@ -5,45 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include "support/htmlpage.h"
 #include "support/httpform.h"
 #include <httplib.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/format.h"
-#include "support/schemadb.h"
+#include "support/webserver.h"
 
 namespace web {
 namespace {
 
+using testsupport::GridRows;
+using testsupport::Rows;
 using testsupport::TBrowser;
-using Rows = std::vector<std::string>;
-
-// The rows of a grid of the page, each row's cells joined by "|", as the markup holds them.
-Rows GridRows(const std::string &html, const std::string &id) {
-  Rows rows;
-  size_t at = html.find("<table id=\"" + id + "\"");
-  if (at == std::string::npos)
-    return {"<no grid>"};
-  const size_t end = html.find("</table>", at);
-  while ((at = html.find("<tr>", at)) < end) {
-    const size_t rowEnd = html.find("</tr>", at);
-    std::string row;
-    const char *separator = "";
-    for (size_t cell = html.find("<td", at); cell < rowEnd; cell = html.find("<td", cell + 1)) {
-      const size_t text = html.find('>', cell) + 1;
-      row += separator + html.substr(text, html.find("</td>", text) - text);
-      separator = "|";
-    }
-    rows.push_back(row);
-    at = rowEnd;
-  }
-  return rows;
-}
 
 // A date-time as the Czech regional settings write it, to the second.
 std::string Czech(double dt) {
@@ -59,16 +38,17 @@ std::string Czech(double dt) {
 
 class PresenceHttp : public ::testing::Test {
 protected:
-  PresenceHttp() : database_({"model_rows.sql"}) {
+  PresenceHttp() : web_({"model_rows.sql"}) {
+    testsupport::SchemaDatabase &database = web_.Database();
     // Whole seconds, so that the time shown is exact.
     now = std::floor(rtl::Now() * 86400) / 86400;
     hourAgo = now - 1.0 / 24;
-    database_.Exec("update SHAD set LGPASS='heslo' where LGNUM=1");
-    database_.Exec("insert into TLD (TID, \"Tlds\", ACTIVESUP) values (1, 'Vrátnice', 1)");
-    database_.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 1, 'Příchod', 1)");
-    database_.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 2, 'Odchod', 2)");
-    database_.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 3, 'Průchod', 0)");
-    database_.Exec(
+    database.Exec("update SHAD set LGPASS='heslo' where LGNUM=1");
+    database.Exec("insert into TLD (TID, \"Tlds\", ACTIVESUP) values (1, 'Vrátnice', 1)");
+    database.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 1, 'Příchod', 1)");
+    database.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 2, 'Odchod', 2)");
+    database.Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 3, 'Průchod', 0)");
+    database.Exec(
         R"(insert into PERSON (GID, PS, PR, JM, TI, PID, LGVALID) values (113, 10, '<b>x</b> & "y"', 'Zk', '', '1013', 1))");
     const struct {
       int pkey, gid;
@@ -83,22 +63,11 @@ protected:
         {6, 113, now - 20, 1}, // an arrival 20 days ago is too old to count
     };
     for (const auto &p : punches)
-      database_.Exec(
-          "insert into REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) values (?, ?, ?, 1, ?, "
-          "0, 0)",
-          {int64_t{p.pkey}, p.dt, int64_t{p.gid}, int64_t{p.so}});
-    database_.Transaction().Commit();
-    std::ofstream(database_.Folder() / "vk.ini")
-        << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
-        << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
-    TServerOptions options;
-    options.SettingsFolder = database_.Folder();
-    options.BindAddress = "127.0.0.1";
-    options.Port = 0;
-    server_ = CreateServerController(options);
-    port_ = server_->Start("127.0.0.1", 0);
+      database.Exec("insert into REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) values (?, ?, ?, 1, ?, "
+                    "0, 0)",
+                    {int64_t{p.pkey}, p.dt, int64_t{p.gid}, int64_t{p.so}});
+    port_ = web_.Start();
   }
-  ~PresenceHttp() override { server_.reset(); }
 
   // Logs in and opens a page from the side menu; returns its markup.
   std::string Open(TBrowser &browser, const char *user, const char *password, const char *link) {
@@ -110,8 +79,7 @@ protected:
     return browser.Show();
   }
 
-  testsupport::SchemaDatabase database_;
-  std::unique_ptr<iw::TIWServerController> server_;
+  testsupport::WebServer web_;
   int port_ = 0;
   double now = 0;
   double hourAgo = 0;
@@ -142,7 +110,7 @@ TEST_F(PresenceHttp, EachUserSeesHisOwnPersonsPresentAndAbsent) {
         "Šťastný|Ivo|||"}},
   };
   for (const auto &c : cases) {
-    server_->Sessions().Clear();
+    web_.Server().Sessions().Clear();
     TBrowser browser(port_);
     const std::string present = Open(browser, c.user, c.password, "TestPrit");
     EXPECT_EQ(browser.page, "iwTestPritomnosti");
