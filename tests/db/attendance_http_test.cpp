@@ -103,5 +103,18 @@ TEST_F(AttendanceHttp, AnotherYearLeavesNoPersonAndStartSaysSo) {
   EXPECT_TRUE(testsupport::Contains(html, "List index out of bounds (-1)</textarea>")) << html;
 }
 
+// The presence test selects the group again, and with it the group's first person, whom the
+// attendance page then offers as chosen.
+TEST_F(AttendanceHttp, ThePresenceTestSelectsTheGroupsFirstPerson) {
+  TBrowser browser(port_);
+  Open(browser);
+  browser.PostEvent("iwPerson", {{"iwRok", Year2024()}, {"iwMesic", "2"}, {"iwPerson", "1"}});
+  EXPECT_EQ(Options(browser.Show(), "iwPerson")[1], "*Novák Jan  ");
+  browser.PostEvent("TestPrit");
+  browser.Show();
+  browser.PostEvent("Dochazka");
+  EXPECT_EQ(Options(browser.Show(), "iwPerson")[0], "*Čermák Tomáš  ");
+}
+
 } // namespace
 } // namespace web
