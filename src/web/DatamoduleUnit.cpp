@@ -70,6 +70,12 @@ Tdmd::~Tdmd() {
     // The server is stopping; what the transaction held is the other programs' to see or not.
   }
   fdb.Close();
+  // The carry-over outlives the module; it must not call into it or read its groups afterwards.
+  if (fPrevodSalda && fPrevodSalda.get() == fPrevodSaldaMade) {
+    fPrevodSalda->OnDataSet = nullptr;
+    fPrevodSalda->setSql(nullptr);
+    fPrevodSalda->SetGroup(nullptr);
+  }
   // Each object may hold the ones made before it, so the last made goes first.
   fTestPritomnosti.reset();
   fShift.reset();
@@ -259,6 +265,7 @@ void Tdmd::CreateDbRelated() {
     fPrevodSalda->setSql(
         [this](rtl::TObject *sender, const std::string &sql) { DoSql(sender, sql); });
     fPrevodSalda->SetGroup(&fGroup->G());
+    fPrevodSaldaMade = fPrevodSalda.get();
   }
   fGround = std::make_unique<engine::TGround>();
   fGround->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };

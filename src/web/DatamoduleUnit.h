@@ -200,6 +200,8 @@ private:
 
   std::filesystem::path fSettingsFolder;
   engine::TGlobal *fGlobal = nullptr;
+  // The carry-over this module made and wired to itself, if any.
+  engine::TPrevodSalda *fPrevodSaldaMade = nullptr;
 };
 
 } // namespace web

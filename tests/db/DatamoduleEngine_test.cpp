@@ -226,7 +226,13 @@ TEST_F(DatamoduleEngine, OnlyRavkCarriesBalances) {
     Tdmd module(fixture_.Database().Folder());
     module.AfterStart();
     EXPECT_EQ(fPrevodSalda != nullptr, kind == core::TProgramKind::ravk);
+    if (fPrevodSalda) {
+      EXPECT_NO_THROW(fPrevodSalda->LoadTabSaldo());
+    }
   }
+  // The carry-over outlives its module, which no longer answers for it.
+  ASSERT_NE(fPrevodSalda, nullptr);
+  EXPECT_THROW(fPrevodSalda->LoadTabSaldo(), rtl::Exception);
   fPrevodSalda.reset();
 }
 
