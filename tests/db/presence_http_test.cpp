@@ -69,12 +69,16 @@ protected:
     port_ = web_.Start();
   }
 
-  // Logs in and opens a page from the side menu; returns its markup.
-  std::string Open(TBrowser &browser, const char *user, const char *password, const char *link) {
+  // Logs in; the welcome page follows.
+  void LogIn(TBrowser &browser, const char *user, const char *password) {
     browser.Show();
     browser.PostEvent("iwButLog", {{"iwLogin", user}, {"iwPassword", password}});
     browser.Show();
     EXPECT_EQ(browser.page, "fWelcome") << user;
+  }
+  // Logs in and opens a page from the side menu; returns its markup.
+  std::string Open(TBrowser &browser, const char *user, const char *password, const char *link) {
+    LogIn(browser, user, password);
     browser.PostEvent(link);
     return browser.Show();
   }
@@ -126,6 +130,27 @@ TEST_F(PresenceHttp, EachUserSeesHisOwnPersonsPresentAndAbsent) {
     EXPECT_EQ(browser.page, "fiwNepritomni");
     EXPECT_TRUE(testsupport::Contains(absent, "Nepřítomné osoby"));
     EXPECT_EQ(GridRows(absent, "iwHere"), c.absent) << c.user;
+  }
+}
+
+// A probe whose influence is neither arrival nor departure stops the test: the error page says
+// why, and the session goes on.
+TEST_F(PresenceHttp, AnUnknownInfluenceGivesTheErrorPage) {
+  web_.Database().Exec("insert into TSONDY (TID, SO, SOS, VLIV) values (1, 4, 'Jiná', 3)");
+  web_.Database().Exec("insert into REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) values (7, ?, 101, "
+                       "1, 4, 0, 0)",
+                       {now - 0.5 / 24});
+  web_.Database().Transaction().Commit();
+  TBrowser browser(port_);
+  LogIn(browser, "admin", "heslo");
+  for (const char *link : {"TestPrit", "testNep"}) {
+    const auto result = browser.PostEvent(link);
+    ASSERT_TRUE(result) << link;
+    EXPECT_EQ(result->status, 500) << link;
+    EXPECT_TRUE(testsupport::Contains(result->body, "Chyba ToVliv vratil true, ale vliv=3"))
+        << link;
+    browser.Show();
+    EXPECT_EQ(browser.page, "fWelcome") << link;
   }
 }
 
