@@ -99,17 +99,25 @@ TEST_F(DatamoduleEngine, MonthResultsShowAsHoursAndDayCounts) {
 }
 
 TEST_F(DatamoduleEngine, AShiftEvaluationReplacesOnlyItsOwnTablesAndShowsHours) {
+  // Novák Petr's March, into which half an hour of January's overtime was sent, then Novák
+  // Jan's: the transfers collect what each evaluation counted since they were loaded.
+  Month(102, Mar1, 31);
   Month(101, Mar1, 31);
   const int cro = dm.kCro.RecordCount();
   ASSERT_GT(cro, 0);
   ASSERT_TRUE(dm.kCro.Locate("GID", {int64_t{101}}));
+  ASSERT_EQ(dm.kmPrijato.RecordCount(), 1);
+  EXPECT_EQ(dm.kmOdeslano.RecordCount(), 0);
   EXPECT_EQ(dm.kSmeny.RecordCount(), 0);
 
   ShiftApril();
   // The cross table and the transfers stay the month evaluation's.
   EXPECT_EQ(dm.kCro.RecordCount(), cro);
   EXPECT_TRUE(dm.kCro.Locate("GID", {int64_t{101}}));
-  EXPECT_EQ(dm.kmPrijato.FieldCount(), dm.fPrescas->kmPrijato().FieldCount());
+  ASSERT_EQ(dm.kmPrijato.RecordCount(), 1);
+  dm.kmPrijato.First();
+  EXPECT_EQ(dm.kmPrijato.FieldByName("GID").AsInteger(), 102);
+  EXPECT_EQ(dm.kmOdeslano.RecordCount(), 0);
   ASSERT_TRUE(dm.kSmeny.Locate("GID", {int64_t{107}}));
   EXPECT_TRUE(dm.kVysledky.Locate("GID", {int64_t{107}}));
   EXPECT_FALSE(dm.kVysledky.Locate("GID", {int64_t{101}}));
