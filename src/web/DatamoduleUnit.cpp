@@ -5,6 +5,7 @@
 #include "engine/aFinal.h"
 #include "engine/aTableTypes.h"
 #include "platform/ini/inifile.h"
+#include "platform/log/log.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
@@ -530,7 +531,16 @@ int Tdmd::FindGidFromCip(const std::string &CIP) {
 }
 
 int Tdmd::FindGid(const std::string &PID) {
-  return kBazen.Locate("PID", {PID}) ? static_cast<int>(kBazen.FieldByName("GID").AsInteger()) : -1;
+  if (core::ProgramKind() == core::TProgramKind::ravk)
+    si::LogMessage("DMD.FindGid");
+  // Deleted persons are not looked for; the group model's order is left as it was.
+  memtable::TkbmMemTable &persons = fGroup->O();
+  const std::string remembered = persons.IndexName();
+  persons.SetIndexName("filteredIndex");
+  const int gid =
+      persons.Locate("PID", {PID}) ? static_cast<int>(persons.FieldByName("GID").AsInteger()) : -1;
+  persons.SetIndexName(remembered);
+  return gid;
 }
 
 void Tdmd::frxReportGetValue(const std::string &VarName, memtable::Value &Value) {

@@ -227,6 +227,30 @@ TEST_F(DatamoduleEngine, TheAbsentListCoversWhatTheUserMaySee) {
   }
 }
 
+TEST_F(DatamoduleEngine, LookupsByPersonalNumberAndMonth) {
+  const struct {
+    const char *pid;
+    int gid;
+  } persons[] = {{"1001", 101}, {"1010", 110}, {"1011", -1} /* deleted */, {"x' or 1=1", -1}};
+  for (const auto &c : persons)
+    EXPECT_EQ(dm.FindGid(c.pid), c.gid) << c.pid;
+  EXPECT_EQ(dm.fGroup->O().IndexName(), "filteredIndex");
+
+  rtl::TDateTime start = 0, end = 0;
+  Tdmd::NastavMesic(rtl::EncodeDate(2024, 2, 17) + 0.75, start, end);
+  EXPECT_EQ(start, rtl::EncodeDate(2024, 2, 1));
+  EXPECT_EQ(end, rtl::EncodeDate(2024, 2, 29) + 0.99999);
+
+  // The module's month period is the month of its clock, 15 April 2024.
+  memtable::Value from = std::string("unchanged"), to, other = std::string("unchanged");
+  dm.frxReportGetValue("dateFrom", from);
+  dm.frxReportGetValue("dateTo", to);
+  dm.frxReportGetValue("dateNone", other);
+  EXPECT_EQ(std::get<std::string>(from), "1.4.2024");
+  EXPECT_EQ(std::get<std::string>(to), "30.4.2024");
+  EXPECT_EQ(std::get<std::string>(other), "unchanged");
+}
+
 TEST_F(DatamoduleEngine, OnlyRavkCarriesBalances) {
   fPrevodSalda.reset();
   for (const auto kind : {core::TProgramKind::ravkservice, core::TProgramKind::ravk}) {
