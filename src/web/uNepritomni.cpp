@@ -10,7 +10,7 @@ TfiwNepritomni::TfiwNepritomni()
   Title = "Docházka";
   lbPersonal.Font.Color = "navy";
   iwHere.Caption = "iwHere";
-  SeznamNepritomnych();
+  IWAppFormCreate();
 }
 
 std::string TfiwNepritomni::RenderBody() const {

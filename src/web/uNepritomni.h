@@ -17,6 +17,8 @@ public:
   std::string RenderBody() const override;
   std::string RenderMenu() const override { return iwLeft1.Render(); }
 
+  // The page's creation: the absent list.
+  void IWAppFormCreate() { SeznamNepritomnych(); }
   void SeznamNepritomnych();
 
   TiwLeft iwLeft1;

@@ -27,10 +27,11 @@ class AttendanceHttp : public ::testing::Test {
 protected:
   AttendanceHttp() : web_({"model_rows.sql", "workaday_rows.sql"}) { port_ = web_.Start(); }
 
-  // Logs the foreman in and opens the attendance page.
-  std::string Open(TBrowser &browser) {
+  // Logs the user in (the foreman unless told) and opens the attendance page.
+  std::string Open(TBrowser &browser, const char *user = "vedouci",
+                   const char *password = "tajne") {
     browser.Show();
-    browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+    browser.PostEvent("iwButLog", {{"iwLogin", user}, {"iwPassword", password}});
     browser.Show();
     browser.PostEvent("Dochazka");
     return browser.Show();
@@ -101,6 +102,26 @@ TEST_F(AttendanceHttp, AnotherYearLeavesNoPersonAndStartSaysSo) {
   html = browser.Show();
   EXPECT_EQ(GridRows(html, "iwGR"), Rows{"<no grid>"});
   EXPECT_TRUE(testsupport::Contains(html, "List index out of bounds (-1)</textarea>")) << html;
+}
+
+// The administrator is offered every group but the deleted persons'.
+TEST_F(AttendanceHttp, TheDeletedAreNeverOffered) {
+  TBrowser browser(port_);
+  // The administrator's password equals his name: it is changed first.
+  browser.Show();
+  browser.PostEvent("iwButLog", {{"iwLogin", "admin"}, {"iwPassword", "admin"}});
+  browser.Show();
+  ASSERT_EQ(browser.page, "fiwZmenaHesla");
+  browser.PostEvent("iwLogin", {{"edPassword", "heslo"}, {"edPassword2", "heslo"}});
+  const std::string page = Open(browser, "admin", "heslo");
+  EXPECT_EQ(Options(page, "iwGroups"),
+            (Rows{"Dílna", "Kancelář", "Nezařazení", "Směny", "*VŠECHNY"}));
+  const Rows persons = Options(page, "iwPerson");
+  EXPECT_EQ(persons.size(), 10u); // twelve persons, two of them deleted
+  for (const std::string &person : persons)
+    EXPECT_TRUE(person.find("Beneš") == std::string::npos &&
+                person.find("Adámek") == std::string::npos)
+        << person;
 }
 
 // The presence test selects the group again, and with it the group's first person, whom the
