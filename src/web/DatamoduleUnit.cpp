@@ -1,17 +1,31 @@
 #include "web/DatamoduleUnit.h"
 
+#include "core/ProgramKind.h"
+#include "core/oc.h"
+#include "engine/aFinal.h"
+#include "engine/aTableTypes.h"
 #include "platform/ini/inifile.h"
+#include "platform/log/log.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatdatetime.h"
 
 namespace web {
+
+std::unique_ptr<engine::TPrevodSalda> fPrevodSalda;
 
 namespace {
 
 // The database user and password of the shared database, as the other programs connect.
 constexpr const char *DefaultDbUser = "SYSDBA";
 constexpr const char *DefaultDbPassword = "vortibelk";
+
+int YearOf(rtl::TDateTime date) {
+  int year = 0, month = 0, day = 0;
+  rtl::DecodeDate(date, year, month, day);
+  return year;
+}
 
 rtl::Exception ConnectionError(const std::string &database, const std::exception &e) {
   return rtl::Exception(rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()}));
@@ -57,6 +71,32 @@ Tdmd::~Tdmd() {
     // The server is stopping; what the transaction held is the other programs' to see or not.
   }
   fdb.Close();
+  // The carry-over outlives the module; it must not call into it or read its groups afterwards.
+  if (fPrevodSalda && fPrevodSalda.get() == fPrevodSaldaMade) {
+    fPrevodSalda->OnDataSet = nullptr;
+    fPrevodSalda->setSql(nullptr);
+    fPrevodSalda->SetGroup(nullptr);
+  }
+  // Each object may hold the ones made before it, so the last made goes first.
+  fTestPritomnosti.reset();
+  fShift.reset();
+  fShiftPriority.reset();
+  fWorkDay.reset();
+  fIniCom.reset();
+  fMore.reset();
+  fNpp150.reset();
+  fSaldoFinish.reset();
+  fAutoSaldo.reset();
+  fFondyDef.reset();
+  fSearchTLD.reset();
+  fPrescas.reset();
+  fIniPar.reset();
+  fCal.reset();
+  fGround.reset();
+  fShad.reset();
+  fLogin.reset();
+  fDatPar.reset();
+  fGroup.reset();
 }
 
 void Tdmd::DoDataSet(rtl::TObject *, const std::string &sql, memtable::TkbmMemTable &kmDataSet) {
@@ -92,14 +132,111 @@ void Tdmd::AfterStart() {
   fdb.Open();
   fTr.StartTransaction();
   CreateDbRelated();
+  auto select = [this](rtl::TObject *sender, const std::string &sql,
+                       memtable::TkbmMemTable &table) { DoDataSet(sender, sql, table); };
+  auto sql = [this](rtl::TObject *sender, const std::string &text) { DoSql(sender, text); };
+  auto execSql = [this](rtl::TObject *sender, const std::string &text) { DoExecSql(sender, text); };
+  auto dynZao = [this](rtl::TObject *sender, core::RGroundRec &rec) {
+    fGround->DoDynZao(sender, rec);
+  };
+
+  fPrescas = std::make_unique<engine::TPrescas>();
+  fPrescas->OnDataSet = select;
+  fPrescas->VyctiTabulkuPrescasu(YearOf(fNow()));
+  fRejFondy = false;
   fSearchTLD = std::make_unique<engine::TSearchTLD>(fSettingsFolder);
   ReloadBrany();
   fFondyDef = std::make_unique<engine::TFondyDef>();
   NactiFondy();
+  fAutoSaldo = std::make_unique<engine::TAutoSaldo>();
+  fAutoSaldo->OnSql = sql;
+  fAutoSaldo->OnDataSet = select;
+  fAutoSaldo->Load();
+  fSaldoFinish = std::make_unique<engine::TSaldoFinish>();
+  fSaldoFinish->SetDataSet(select);
+  fSaldoFinish->OnSql = sql;
+  fNpp150 = std::make_unique<engine::TNPP150>();
+  fNpp150->OnSql = sql;
+  fNpp150->OnDataSet = select;
+  fNpp150->Load();
+  fMore = std::make_unique<engine::TMore>();
   fIniCom = std::make_unique<core::TIniPar>(fSettingsFolder);
-  // The evaluation engine's objects and their wiring join here as the evaluators are built: the
-  // overtime transfers, the balance objects, the month and shift evaluators with
-  // fGround->DoDynZao as their OnDynZao, the shift priorities and the presence test.
+
+  fWorkDay = std::make_unique<engine::TWorkaday>(fNow);
+  fWorkDay->SetShadTable(&kShad);
+  fWorkDay->SetOsoby(&fGroup->O());
+  fWorkDay->SetIniPar(fIniPar.get());
+  engine::CreatekTb(kTb);
+  kT.AddFieldDef("GID", memtable::TFieldType::ftInteger);
+  for (const char *name :
+       {"Soucet", "Obed", "Den", "Prescas", "Soucet_ke_dnu", "Plan_ke_dnu", "Saldo_ke_dnu"})
+    kT.AddFieldDef(name, memtable::TFieldType::ftFloat);
+  kT.CreateTable();
+  fWorkDay->SetKtb(&kTb);
+  fWorkDay->SetKBazen(&kBazen);
+  fWorkDay->OnDataSet = select;
+  fWorkDay->OnSql = sql;
+  fWorkDay->SetKFondy(&kfondy);
+  fWorkDay->SetPrevPrescas(fPrescas.get());
+  fWorkDay->SetCalendar(fCal.get());
+  fWorkDay->OnFinish = [this](rtl::TObject *sender) { DotaFinish(sender); };
+  fWorkDay->OnDetailRadek = [this](const engine::RFinType &line) { DoDetailRadek(line); };
+  fWorkDay->SetAutoSaldo(fAutoSaldo.get());
+  fWorkDay->SetNpp150(fNpp150.get());
+  fWorkDay->SetIniCom(fIniCom.get());
+  fWorkDay->SetResetSalda(true);
+  fWorkDay->SetSaldoFinish(fSaldoFinish.get());
+  fWorkDay->SetPrevodSalda(fPrevodSalda.get());
+  // A group that rounds by terminal and probe takes its steps from the rounding table.
+  fWorkDay->OnDynZao = dynZao;
+
+  fShiftPriority = std::make_unique<engine::TShiftPriority>();
+  fShiftPriority->OnDataSet = select;
+  fShiftPriority->OnSql = execSql;
+  fGroup->OnMultiCreate().Attach(rtl::NotifyEvent<&Tdmd::DoLoadShiftPriority>(this));
+  fShiftPriority->SetGroup(fGroup->G());
+
+  fShift = engine::TShift::Create(fRegister);
+  fShift->SetSearchTLD(fSearchTLD.get());
+  fShift->SetFondyDef(fFondyDef.get());
+  fShift->SetKTBTable(&kTb);
+  fShift->SetkFondy(&kfondy);
+  fShift->SetBazen(&kBazen);
+  fShift->SetShiftPriority(fShiftPriority.get());
+  fShift->SetOsobyTable(&fGroup->O());
+  fShift->SetShadTable(&fShad->getShad());
+  fShift->SetIniPar(fIniPar.get());
+  fShift->SetOnDataSet(select);
+  fShift->OnLoadFinal = [this](rtl::TObject *sender) { DoFinalShift(sender); };
+  fShift->SetOnDynZao(dynZao);
+
+  fTestPritomnosti = std::make_unique<engine::TTestPritomnosti>(*fGroup, fNow);
+  fTestPritomnosti->OnDataSet = select;
+  // The view at start is the administrator's; each login sets it for its user.
+  fTestPritomnosti->SetTestVse(true);
+  fTemp.Close();
+  fDlfName = fSettingsFolder;
+}
+
+void Tdmd::Prihlaseni(int ALgNum) {
+  ReloadTables();
+  fGroup->setLgNum(ALgNum);
+  fTestPritomnosti->SetTestVse(ALgNum == 1);
+}
+
+void Tdmd::ReloadTables() {
+  loadBazen();
+  ReloadBrany();
+  NactiFondy();
+  LoadKShad();
+  fTemp.Select("select * from TINI where section = 'DOCH' ");
+  fDatPar->LoadParam();
+  fIniPar->LoadParam();
+  fGround->LoadAll();
+  fPrescas->VyctiTabulkuPrescasu(YearOf(fNow()));
+  fAutoSaldo->Load();
+  fSaldoFinish->LoadTable();
+  fNpp150->Load();
   fTemp.Close();
 }
 
@@ -111,7 +248,7 @@ void Tdmd::CreateDbRelated() {
   fDatPar->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };
   fDatPar->OnDataSet = [this](rtl::TObject *sender, const std::string &sql,
                               memtable::TkbmMemTable &table) { DoDataSet(sender, sql, table); };
-  fLogin = std::make_unique<core::TLogin>(rtl::Now);
+  fLogin = std::make_unique<core::TLogin>(fNow);
   fLogin->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };
   fShad = std::make_unique<core::TShad>();
   fShad->setSql([this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); });
@@ -120,13 +257,24 @@ void Tdmd::CreateDbRelated() {
   };
   ReloadSHAD();
   loadBazen();
+  if (core::ProgramKind() == core::TProgramKind::ravk) {
+    fPrevodSalda = std::make_unique<engine::TPrevodSalda>();
+    fPrevodSalda->OnDataSet = [this](rtl::TObject *sender, const std::string &sql,
+                                     memtable::TkbmMemTable &table) {
+      DoDataSet(sender, sql, table);
+    };
+    fPrevodSalda->setSql(
+        [this](rtl::TObject *sender, const std::string &sql) { DoSql(sender, sql); });
+    fPrevodSalda->SetGroup(&fGroup->G());
+    fPrevodSaldaMade = fPrevodSalda.get();
+  }
   fGround = std::make_unique<engine::TGround>();
   fGround->OnSql = [this](rtl::TObject *sender, const std::string &sql) { DoExecSql(sender, sql); };
   fGround->OnDataSet = [this](rtl::TObject *sender, const std::string &sql,
                               memtable::TkbmMemTable &table) { DoDataSet(sender, sql, table); };
   fGround->LoadAll();
 
-  fCal = std::make_unique<core::TCal>(rtl::Now);
+  fCal = std::make_unique<core::TCal>(fNow);
   fTemp.Select("select * from TINI where section = 'DOCH' ");
   fIniPar = std::make_unique<core::TPar>(fTemp);
   const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
@@ -134,14 +282,18 @@ void Tdmd::CreateDbRelated() {
   kfondy.LoadFromDataSet(fTemp, withProperties);
   fTemp.Select("select * from TLD");
   kTid.LoadFromDataSet(fTemp, withProperties);
+  LoadKShad();
+  fGroup->setLgNum(1);
+}
+
+void Tdmd::LoadKShad() {
   fTemp.Select("select * from SHAD");
-  kShad.LoadFromDataSet(fTemp, withProperties);
+  kShad.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
   // The evaluation reads only the users' names: the passwords stay with the login check.
   if (memtable::TField *password = kShad.FindField("LGPASS"))
     for (kShad.First(); !kShad.Eof(); kShad.Next())
       password->Clear();
   kShad.First();
-  fGroup->setLgNum(1);
 }
 
 void Tdmd::loadBazen() {
@@ -234,6 +386,168 @@ void Tdmd::NactiFondy() {
   fTemp.Select("select * from FONDYRES");
   kfondy.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
   fFondyDef->loadFromDataSet(kfondy);
+}
+
+} // namespace web
+
+namespace web {
+
+void Tdmd::DoLoadShiftPriority(rtl::TObject *Sender) {
+  auto *group = dynamic_cast<core::TGroup *>(Sender);
+  if (!group)
+    throw rtl::Exception("Tato funkce musi byt volana tridou TGroup. Neni k dispozici parametr "
+                         "sum_psid");
+  fShiftPriority->SetGroup(group->G());
+}
+
+void Tdmd::DotaFinish(rtl::TObject *) {
+  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
+  kmPrijato.LoadFromDataSet(fPrescas->kmPrijato(), withProperties);
+  kmOdeslano.LoadFromDataSet(fPrescas->kmOdeslano(), withProperties);
+  kVysFon.LoadFromDataSet(engine::fVys->getFondy(), withProperties | memtable::mtcpoCalculated);
+  // The results' cross table is the month evaluator's.
+  kCro.LoadFromDataSet(fWorkDay->CrosTable()->kCross(), withProperties | memtable::mtcpoCalculated);
+  kVysledky.EmptyTable();
+  kVysledky.LoadFromDataSet(engine::fVys->kVys(), withProperties);
+  NastavCalculated(true);
+}
+
+void Tdmd::DoFinalShift(rtl::TObject *) {
+  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
+  kVysledky.LoadFromDataSet(fShift->FinVysledky()->kVys(), withProperties);
+  kVysFon.LoadFromDataSet(fShift->FinVysledky()->getFondy(), withProperties);
+  kSmeny.LoadFromDataSet(fShift->Vysledky()->kCross(), withProperties);
+  // The shift workers' results read as hours, as everyone else's do.
+  NastavCalculated(true);
+}
+
+void Tdmd::DoDetailRadek(const engine::RFinType &AResLine) {
+  if (!kT.Active())
+    kT.Open();
+  if (AResLine.Gid < 0) {
+    kT.EmptyTable();
+    return;
+  }
+  if (kT.Locate("GID", {int64_t{AResLine.Gid}}))
+    kT.Delete();
+  kT.Append();
+  kT.FieldByName("GID").SetAsInteger(AResLine.Gid);
+  kT.FieldByName("Soucet").SetAsFloat(AResLine.Soucet);
+  kT.FieldByName("Obed").SetAsFloat(AResLine.Obed);
+  kT.FieldByName("Den").SetAsFloat(AResLine.Den);
+  kT.FieldByName("Prescas").SetAsFloat(AResLine.Prescas);
+  kT.FieldByName("Soucet_ke_dnu").SetAsFloat(AResLine.Soucet_Celkem);
+  kT.FieldByName("Plan_ke_dnu").SetAsFloat(AResLine.Plan_Celkem);
+  kT.FieldByName("Saldo_ke_dnu").SetAsFloat(AResLine.Saldo_Celkem);
+  kT.Post();
+}
+
+void Tdmd::NastavCalculated(bool) {
+  auto bind = [this](memtable::TkbmMemTable &table, const char *field,
+                     void (Tdmd::*handler)(memtable::TField &, std::string &, bool)) {
+    table.FieldByName(field).OnGetText = [this, handler](memtable::TField &sender,
+                                                         std::string &text, bool display) {
+      (this->*handler)(sender, text, display);
+    };
+  };
+  bind(kVysledky, "ShowValue", &Tdmd::doGetTime);
+  bind(kVysFon, "FODEN", &Tdmd::DoGetDEN);
+  for (const char *field : {"FOPLAN", "foDen", "foPlan", "foNic", "PoPa", "SoNe", "So", "Ne", "Sv"})
+    bind(kVysFon, field, &Tdmd::DoGetPLAN);
+  for (const char *field : {"PoPai", "Soi", "Nei", "Svi"})
+    bind(kVysFon, field, &Tdmd::DoGetDny);
+}
+
+void Tdmd::ShowAsTime(memtable::TField &Sender, std::string &Text) {
+  Text = core::FloatToTime(Sender.AsFloat());
+}
+
+void Tdmd::doGetTime(memtable::TField &Sender, std::string &Text, bool) {
+  Text = core::FloatToTime(Sender.DataSet().FieldByName("Value").AsFloat());
+}
+
+void Tdmd::DoGetDEN(memtable::TField &Sender, std::string &Text, bool) { ShowAsTime(Sender, Text); }
+
+void Tdmd::DoGetPLAN(memtable::TField &Sender, std::string &Text, bool) {
+  ShowAsTime(Sender, Text);
+}
+
+void Tdmd::DoGetDny(memtable::TField &Sender, std::string &Text, bool) {
+  Text = Sender.AsInteger() > 0 ? Sender.AsString() : "";
+}
+
+void Tdmd::ReloadFromDb() {
+  if (fTr.InTransaction())
+    fTr.Commit();
+  fTr.StartTransaction();
+  fGroup->CreatePersonTable();
+  fGroup->setLgNum(fLogin->lgNum());
+  fGroup->SetPsid(1);
+  // The evaluators hold the parameter list, so it is read again where it stands.
+  fTemp.Select("select * from TINI where section = 'DOCH' ");
+  fIniPar->LoadParam();
+  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
+  fTemp.Select("select * from FONDYRES");
+  kfondy.LoadFromDataSet(fTemp, withProperties);
+  fTemp.Select("select * from TLD");
+  kTid.LoadFromDataSet(fTemp, withProperties);
+  ReloadBrany();
+}
+
+void Tdmd::NastavMesic(rtl::TDateTime ADate, rtl::TDateTime &AStart, rtl::TDateTime &AEnd) {
+  int year = 0, month = 0, day = 0;
+  rtl::DecodeDate(ADate, year, month, day);
+  AStart = rtl::EncodeDate(year, month, 1);
+  AEnd = rtl::EncodeDate(year, month, rtl::DaysInAMonth(year, month)) + 0.99999;
+}
+
+void Tdmd::ExportSkupiny(int APsid) {
+  rtl::TDateTime start = 0, end = 0;
+  NastavMesic(fNow(), start, end);
+  fGroup->SetPsid(APsid);
+  memtable::TkbmMemTable &persons = fGroup->O();
+  if (fOnBar)
+    fOnBar(-persons.RecordCount());
+  std::vector<int> gids;
+  for (persons.First(); !persons.Eof(); persons.Next())
+    gids.push_back(static_cast<int>(persons.FieldByName("GID").AsInteger()));
+  int step = 0;
+  for (int gid : gids) {
+    engine::rLine line;
+    fWorkDay->InsertEvents(start, end, gid, -1, line);
+    if (fOnBar)
+      fOnBar(++step);
+  }
+}
+
+void Tdmd::DoCancel() {
+  fTerminated = false;
+  if (fOnCancel)
+    fOnCancel(this);
+}
+
+int Tdmd::FindGidFromCip(const std::string &CIP) {
+  return kBazen.Locate("CID", {CIP}) ? static_cast<int>(kBazen.FieldByName("GID").AsInteger()) : -1;
+}
+
+int Tdmd::FindGid(const std::string &PID) {
+  if (core::ProgramKind() == core::TProgramKind::ravk)
+    si::LogMessage("DMD.FindGid");
+  // Deleted persons are not looked for; the group model's order is left as it was.
+  memtable::TkbmMemTable &persons = fGroup->O();
+  const std::string remembered = persons.IndexName();
+  persons.SetIndexName("filteredIndex");
+  const int gid =
+      persons.Locate("PID", {PID}) ? static_cast<int>(persons.FieldByName("GID").AsInteger()) : -1;
+  persons.SetIndexName(remembered);
+  return gid;
+}
+
+void Tdmd::frxReportGetValue(const std::string &VarName, memtable::Value &Value) {
+  if (VarName == "dateFrom")
+    Value = rtl::DateToStr(fCal->dFrom());
+  else if (VarName == "dateTo")
+    Value = rtl::DateToStr(fCal->dTo());
 }
 
 } // namespace web

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,15 +15,31 @@
 #include "core/aIniFile.h"
 #include "core/aLogin.h"
 #include "core/aShad.h"
+#include "engine/aAutoSaldo.h"
 #include "engine/aGround.h"
+#include "engine/aMoRe.h"
+#include "engine/aNpp150.h"
+#include "engine/aPrescas.h"
+#include "engine/aPrevodSalda.h"
+#include "engine/aResTypes.h"
+#include "engine/aSaldoFinish.h"
+#include "engine/aShift.h"
+#include "engine/aShiftPriority.h"
 #include "engine/aTLD.h"
+#include "engine/aTestPritomnosti.h"
 #include "engine/eFondy.h"
+#include "engine/shadow.h"
 #include "platform/db/query.h"
 #include "platform/memtable/memtable.h"
+#include "platform/rtl/clock.h"
 #include "platform/rtl/object.h"
 #include "platform/xls/workbook.h"
 
 namespace web {
+
+// The balance carry-over of ravk, made by the module's start and kept until the program ends;
+// ravkservice has none.
+extern std::unique_ptr<engine::TPrevodSalda> fPrevodSalda;
 
 class Tdmd : public rtl::TObject {
 public:
@@ -53,6 +70,16 @@ public:
   // Creates and wires the model and engine objects and loads their tables, in the order they
   // depend on each other. Database errors reach the caller.
   void AfterStart();
+  // A successful login of user ALgNum: the tables other programs maintain are read again (so a
+  // changed working time, a new person or a new fund apply from this login on), then the group
+  // model builds the user's view. Only the administrator's absent list names every person; any
+  // other user's names his own persons.
+  void Prihlaseni(int ALgNum);
+  // Reads again what the module loaded at start: the person pool, the terminals, the funds, the
+  // users table of the evaluation, both parameter lists (in place, as the evaluators hold them),
+  // the rounding table, the overtime transfers of this year, the automatic-balance groups, the
+  // balancing-period ends and the NPP150 persons. Database errors reach the caller.
+  void ReloadTables();
   // The first stage of AfterStart: the group model, the parameters, the users and the loads.
   void CreateDbRelated();
 
@@ -70,6 +97,49 @@ public:
   // Loads the fund definitions.
   void NactiFondy();
 
+  // The group model's OnMultiCreate listener: the shift priorities take the new groups. Raises
+  // rtl::Exception when the sender is not a group model.
+  void DoLoadShiftPriority(rtl::TObject *Sender);
+  // The month evaluator's finish: copies the overtime transfers, the fund sums, the cross table
+  // and the results of the evaluation into the module's tables and gives them display texts.
+  void DotaFinish(rtl::TObject *Sender);
+  // The shift evaluator's finish: copies its results, fund sums and shift table, with the same
+  // display texts as after a month evaluation.
+  void DoFinalShift(rtl::TObject *Sender);
+  // The month's detail line: a negative Gid empties kT, any other replaces that person's row.
+  void DoDetailRadek(const engine::RFinType &AResLine);
+  // Gives kVysledky and kVysFon their display texts (hours:minutes, day counts without zeros).
+  // A reload of either table drops them. A field the table lacks raises the table's error.
+  void NastavCalculated(bool Enable);
+  void doGetTime(memtable::TField &Sender, std::string &Text, bool DisplayText);
+  void DoGetDEN(memtable::TField &Sender, std::string &Text, bool DisplayText);
+  void DoGetPLAN(memtable::TField &Sender, std::string &Text, bool DisplayText);
+  void DoGetDny(memtable::TField &Sender, std::string &Text, bool DisplayText);
+
+  // Operations of the module that no page uses.
+  void ReloadFromDb();
+  // The first day of ADate's month and the end of its last day.
+  static void NastavMesic(rtl::TDateTime ADate, rtl::TDateTime &AStart, rtl::TDateTime &AEnd);
+  // Evaluates the current month for every person of group APsid, telling OnBar the progress.
+  void ExportSkupiny(int APsid);
+  void DoCancel();
+  // The person of the pool with that chip, or -1.
+  int FindGidFromCip(const std::string &CIP);
+  // The person of the pool with that personal number, or -1.
+  int FindGid(const std::string &PID);
+  void SetGlobal(engine::TGlobal *AValue) { fGlobal = AValue; }
+  // "dateFrom" and "dateTo" give the month period's bounds as dates; other names leave Value.
+  void frxReportGetValue(const std::string &VarName, memtable::Value &Value);
+
+  // The clock of every object that asks for the time; tests set it before AfterStart.
+  rtl::Clock fNow = rtl::Now;
+  bool fRejFondy = false;
+  bool fTerminated = false;
+  rtl::TNotifyEvent fOnCancel;
+  std::function<void(int AStep)> fOnBar;
+  // The program's folder.
+  std::filesystem::path fDlfName;
+
   // Settings of vk.ini.
   bool AllowSaldoTransfer = false;
   bool ResetSaldo = false;
@@ -81,12 +151,22 @@ public:
   db::TIBTransaction fTr{fdb};
   db::TIBQuery fTemp{fTr, "fTemp"};
   db::TIBQuery pQuery{fTr, "pQuery"};
+  // The shift evaluator runs its punch selects in it.
+  db::TIBQuery fRegister{fTr, "fRegister"};
 
   memtable::TkbmMemTable kBazen{"kBazen"};
   memtable::TkbmMemTable kTid{"kTid"};
   memtable::TkbmMemTable kSondy{"kSondy"};
   memtable::TkbmMemTable kfondy{"kfondy"};
   memtable::TkbmMemTable kShad{"kShad"};
+  memtable::TkbmMemTable kTb{"kTb"};
+  memtable::TkbmMemTable kT{"kT"};
+  memtable::TkbmMemTable kVysledky{"kVysledky"};
+  memtable::TkbmMemTable kVysFon{"kVysFon"};
+  memtable::TkbmMemTable kCro{"kCro"};
+  memtable::TkbmMemTable kSmeny{"kSmeny"};
+  memtable::TkbmMemTable kmPrijato{"kmPrijato"};
+  memtable::TkbmMemTable kmOdeslano{"kmOdeslano"};
 
   std::unique_ptr<core::TGroup> fGroup;
   std::unique_ptr<core::TPar> fDatPar;
@@ -99,12 +179,29 @@ public:
   std::unique_ptr<core::TShad> fShad;
   std::unique_ptr<engine::TSearchTLD> fSearchTLD;
   std::unique_ptr<engine::TFondyDef> fFondyDef;
+  std::unique_ptr<engine::TPrescas> fPrescas;
+  std::unique_ptr<engine::TAutoSaldo> fAutoSaldo;
+  std::unique_ptr<engine::TSaldoFinish> fSaldoFinish;
+  std::unique_ptr<engine::TNPP150> fNpp150;
+  std::unique_ptr<engine::TMore> fMore;
+  std::unique_ptr<engine::TWorkaday> fWorkDay;
+  std::unique_ptr<engine::TShiftPriority> fShiftPriority;
+  std::unique_ptr<engine::TShift> fShift;
+  std::unique_ptr<engine::TTestPritomnosti> fTestPritomnosti;
   // The workbook the attendance sheet export writes into and the download saves.
   std::unique_ptr<xls::Workbook> fXLS = std::make_unique<xls::Workbook>();
   xls::Workbook &XLS() { return *fXLS; }
 
 private:
+  // Loads kShad, the users table the month evaluator reads names from.
+  void LoadKShad();
+  // The text of the field's value as hours:minutes.
+  static void ShowAsTime(memtable::TField &Sender, std::string &Text);
+
   std::filesystem::path fSettingsFolder;
+  engine::TGlobal *fGlobal = nullptr;
+  // The carry-over this module made and wired to itself, if any.
+  engine::TPrevodSalda *fPrevodSaldaMade = nullptr;
 };
 
 } // namespace web

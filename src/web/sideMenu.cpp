@@ -1,12 +1,20 @@
 #include "web/sideMenu.h"
 
 #include "web/iwRelated.h"
+#include "web/uDochazka.h"
+#include "web/uNepritomni.h"
+#include "web/uTestPritomnosti.h"
 #include "web/uZmenHeslo.h"
 
 namespace web {
 
 TiwLeft::TiwLeft(iw::TIWAppForm &owner)
-    : Autorizace(owner, "Autorizace", "Odhlášení"), ZmenaHesla(owner, "ZmenaHesla", "Změna hesla") {
+    : testNep(owner, "testNep", "Nepřítomní"), TestPrit(owner, "TestPrit", "Osoby v objektu"),
+      Dochazka(owner, "Dochazka", "Docházka osob"), Autorizace(owner, "Autorizace", "Odhlášení"),
+      ZmenaHesla(owner, "ZmenaHesla", "Změna hesla") {
+  owner.OnEvent("testNep", [] { Move<TfiwNepritomni>(); });
+  owner.OnEvent("TestPrit", [] { Move<TiwTestPritomnosti>(); });
+  owner.OnEvent("Dochazka", [] { Move<TiwDochazka>(); });
   owner.OnEvent("Autorizace", [] {
     UserSession().LoggedIn = false;
     Move<TfLogin>();
@@ -14,6 +22,9 @@ TiwLeft::TiwLeft(iw::TIWAppForm &owner)
   owner.OnEvent("ZmenaHesla", [] { Move<TfiwZmenaHesla>(); });
 }
 
-std::string TiwLeft::Render() const { return Autorizace.Render() + ZmenaHesla.Render(); }
+std::string TiwLeft::Render() const {
+  return testNep.Render() + TestPrit.Render() + Dochazka.Render() + Autorizace.Render() +
+         ZmenaHesla.Render();
+}
 
 } // namespace web

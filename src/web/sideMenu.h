@@ -15,6 +15,9 @@ public:
   explicit TiwLeft(iw::TIWAppForm &owner);
   std::string Render() const;
 
+  iw::TIWLink testNep;
+  iw::TIWLink TestPrit;
+  iw::TIWLink Dochazka;
   iw::TIWLink Autorizace;
   iw::TIWLink ZmenaHesla;
 };

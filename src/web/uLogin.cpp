@@ -54,7 +54,7 @@ void TfLogin::DoLogin() {
     return;
   }
   iwLog.Caption = "login OK";
-  module.fGroup->setLgNum(module.fLogin->lgNum());
+  module.Prihlaseni(module.fLogin->lgNum());
   UserSession().LoggedIn = true;
   if (iwLogin.Text == iwPassword.Text)
     Move<TfiwZmenaHesla>();

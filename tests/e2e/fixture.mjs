@@ -62,14 +62,21 @@ function demoTemplate() {
 }
 
 // Copies the demo database into a new temporary folder, writes vk.ini beside it and starts ravk
-// on a free port. `sessionTimeout` is in seconds. The test's end stops the program (SIGTERM,
+// on a free port. `sessionTimeout` is in seconds; `sql` holds statements that isql-fb runs on the
+// copy, in one transaction, before the program starts. The test's end stops the program (SIGTERM,
 // then SIGKILL after a bounded wait), fails the test when SIGTERM did not end it cleanly, and
 // removes the folder.
-export async function startApp(t, { sessionTimeout = 120 } = {}) {
+export async function startApp(t, { sessionTimeout = 120, sql = [] } = {}) {
   const template = await demoTemplate();
   const dir = await mkdtemp(join(tmpdir(), 'ravk-e2e-'));
   const database = join(dir, 'demo.fdb');
   await copyFile(template, database);
+  if (sql.length) {
+    const script = join(dir, 'rows.sql');
+    await writeFile(script, sql.map((s) => `${s};\n`).join('') + 'COMMIT;\n');
+    await run('isql-fb', ['-q', '-b', '-ch', 'UTF8', '-user', 'SYSDBA', '-password', 'masterkey',
+                          '-i', script, database], { timeout: 30000 });
+  }
   await writeFile(
     join(dir, 'vk.ini'),
     `[INWEB]\nDBPATH=${database}\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n`,

@@ -75,6 +75,18 @@ TEST(Utf8, LengthAndLeftCountCharacters) {
   EXPECT_EQ(rtl::Utf8Left("ab", 0), "");
 }
 
+TEST(AnsiLowerCase, LettersOfTheCodePageOnly) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBELSKÉ ÓDY", "žluťoučký kůň úpěl ďábelské ódy"},
+      {"ŘÍJEN Ľudo Ĺ Ő Ÿ Ź", "říjen ľudo ĺ ő ÿ ź"}, // Ÿ's small letter is in Latin-1
+      {"Mixed 123 <B>&\"", "mixed 123 <b>&\""},
+      {"ß × ÷ € 😀", "ß × ÷ € 😀"},
+      {"", ""},
+  };
+  for (const auto &[text, lower] : cases)
+    EXPECT_EQ(AnsiLowerCase(text), lower) << text;
+}
+
 TEST(TextFile, EncodingsAndLineBreaks) {
   auto Load = [](const std::string &bytes) {
     return LoadTextLines(testsupport::TempFile(bytes).path());

@@ -1,0 +1,126 @@
+#include "web/uDochazka.h"
+
+#include <chrono>
+
+#include "core/ProgramKind.h"
+#include "platform/log/log.h"
+#include "platform/rtl/format.h"
+#include "web/iwRelated.h"
+
+namespace web {
+
+namespace {
+
+// ravk's progress lines of an evaluation.
+void Progress(const char *step) {
+  if (core::ProgramKind() == core::TProgramKind::ravk)
+    si::LogMessage(step);
+}
+
+} // namespace
+
+TiwDochazka::TiwDochazka()
+    : iw::TIWAppForm("iwDochazka"), iwLeft1(*this),
+      lbPersonal(*this, "lbPersonal", "Docházka pro:"), iwInfo(*this, "iwInfo"),
+      topFrame(*this, *Dmd().fCal, *Dmd().fGroup, Dmd().fNow()),
+      JenPrichodOdchod(*this, "JenPrichodOdchod", "Jen příchod odchod", false),
+      JenVysledky(*this, "JenVysledky", "Jen výsledky", true), iwGR(*this, "iwGR", 1, 16),
+      iwError(*this, "iwError") {
+  Title = "Docházka";
+  lbPersonal.Font.Color = "navy";
+  iwError.Font.Color = "maroon";
+  iwError.Editable = false;
+  iwError.Visible = false;
+  OnEvent("iwRok", [this] { topFrame.iwGroupsChange(); });
+  OnEvent("iwGroups", [this] { topFrame.iwGroupsChange(); });
+  OnEvent("iwPerson", [this] { topFrameiwPersonChange(); });
+  OnEvent("iwLeft", [this] { topFrameiwLeftClick(); });
+  OnEvent("iwRight", [this] { topFrameiwRightClick(); });
+  OnEvent("bSTart", [this] { topFramebSTartClick(); });
+}
+
+std::string TiwDochazka::RenderBody() const {
+  return RenderControls(R"(<div class="iw-titlebar">{{{lbPersonal}}} {{{iwInfo}}}</div>
+<div class="iw-row">)" + topFrame.Render() +
+                        R"(</div>
+<div class="iw-row">{{{JenPrichodOdchod}}} {{{JenVysledky}}}</div>
+<div class="iw-row">{{{iwGR}}}{{{iwError}}}</div>)");
+}
+
+void TiwDochazka::SetGid() {
+  const iw::TIWComboItem &entry = topFrame.iwPerson.Selected();
+  const int gid = entry.Number;
+  lbPersonal.Caption = entry.Text;
+  Tdmd &module = Dmd();
+  if (!module.fGroup->O().Locate("gid", {int64_t{gid}}))
+    throw rtl::Exception(rtl::Format("Nelze nalezt osobu gid: %d", {gid}));
+  UserSession().SetGid(gid);
+  UserSession().SetGids(entry.Text);
+}
+
+void TiwDochazka::CompDoch() {
+  try {
+    Tdmd &module = Dmd();
+    if (core::ProgramKind() == core::TProgramKind::ravk)
+      si::LogMessage("CompDoch");
+    fWorkDay = module.fWorkDay.get();
+    iwGR.Visible = true;
+    iwError.Visible = false;
+    SetGid();
+    Progress("SetGid OK");
+    fYear = static_cast<uint16_t>(topFrame.iwRok.Selected().Number);
+    fMonth = static_cast<uint16_t>(topFrame.iwMesic.Selected().Number);
+    rtl::TDateTime start = 0, end = 0;
+    Vrat_Zac_Kon_Mes(fYear, fMonth, start, end);
+    Progress("Vrat_Zac_Kon_Mes OK");
+    const auto started = std::chrono::steady_clock::now();
+    Progress("fWorkDay and fShift assigned");
+    memtable::TkbmMemTable &kTb = module.kTb;
+    kTb.SetFiltered(false);
+    kTb.SetMasterSource(nullptr);
+    kTb.EmptyTable();
+    Progress("UserSessions.dmd.ktb init correctly");
+    if (!fWorkDay)
+      throw rtl::Exception("Neni prirazena trida fWorkDay ");
+    Progress("fWorkDay assigned");
+    fShift = module.fShift.get();
+    if (!fShift)
+      throw rtl::Exception("Neni prirazena trida fShift");
+    Progress("fShift assigned");
+    const int gid = UserSession().Gid();
+    if (module.fGroup->Smeny()) {
+      fShift->Prepare(gid, start, end, module.fGroup->MaxDoba());
+    } else {
+      engine::rLine line;
+      fWorkDay->InsertEvents(start, end, gid, -1, line);
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    iwInfo.Caption = rtl::Format("%d %s", {static_cast<int64_t>(elapsed.count()), "ms"});
+    UserSession().f_jen_vysledky = JenVysledky.Checked;
+    UserSession().f_jen_prichod_odchod = JenPrichodOdchod.Checked;
+    CopyAttendGrid(iwGR);
+    Progress("CopyAttendGrid OK");
+  } catch (const std::exception &e) {
+    iwGR.Visible = false;
+    iwError.Lines = {e.what()};
+    iwError.Visible = true;
+  }
+}
+
+void TiwDochazka::topFrameiwPersonChange() {
+  topFrame.iwPersonChange();
+  CompDoch();
+}
+
+void TiwDochazka::topFrameiwLeftClick() {
+  topFrame.MonthBack();
+  CompDoch();
+}
+
+void TiwDochazka::topFrameiwRightClick() {
+  topFrame.MonthForward();
+  CompDoch();
+}
+
+} // namespace web
