@@ -9,7 +9,10 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,22 @@ std::string LogIn(TBrowser &browser, const std::string &name, const std::string 
   browser.Show();
   browser.PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
   return browser.Show();
+}
+
+// Seconds that `count` requests of the session's page take, over one kept connection or each on a
+// new one; infinity when one of them fails.
+double SecondsForPages(int port, const std::string &cookie, bool keepAlive, int count) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(keepAlive);
+  client.set_tcp_nodelay(true); // as browsers send
+  const httplib::Headers headers{{"Cookie", cookie}, {"Accept-Encoding", "identity"}};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    const auto result = client.Get("/", headers);
+    if (!result || result->status != 200)
+      return std::numeric_limits<double>::infinity();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 class WebHttp : public ::testing::Test {
@@ -222,6 +241,21 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
   EXPECT_EQ(Users(), users);
 
   EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
+}
+
+TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
+  TBrowser browser(port_);
+  browser.Show();
+  // Rounds of each kind in turn, so that a busy moment of the machine weighs on both alike.
+  constexpr int rounds = 10, perRound = 20;
+  double fresh = 0, kept = 0;
+  for (int round = 0; round < rounds; ++round) {
+    fresh += SecondsForPages(port_, browser.cookie, false, perRound);
+    kept += SecondsForPages(port_, browser.cookie, true, perRound);
+  }
+  std::printf("login page: %.0f requests/s on new connections, %.0f on one kept connection\n",
+              rounds * perRound / fresh, rounds * perRound / kept);
+  EXPECT_LE(kept, fresh) << "a kept connection saves the connect; it must not wait on anything";
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/web/server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -118,10 +120,15 @@ struct TIWServerController::Impl {
                                  {"Referrer-Policy", "same-origin"}});
     server->set_payload_max_length(MaxPostLength);
     // The library's default, SO_REUSEPORT, would let a second server share our port unnoticed;
-    // SO_REUSEADDR only lets a restarted server take it back at once.
+    // SO_REUSEADDR only lets a restarted server take it back at once. The library writes the
+    // headers and the body of an answer apart; with Nagle's algorithm on, the body would wait for
+    // the client's delayed acknowledgement of the headers (40 ms on every kept connection).
+    // Accepted connections inherit TCP_NODELAY from the listening socket.
+    server->set_tcp_nodelay(true);
     server->set_socket_options([](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server->Get("/", [this](const httplib::Request &req, httplib::Response &res) {
       Serve(req, res, false);
