@@ -10,6 +10,7 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
   settings.BindAddress = options.BindAddress;
   settings.Port = options.Port;
   settings.SessionTimeout = options.SessionTimeout;
+  settings.MaxGuestSessions = options.MaxGuestSessions;
   auto server = std::make_unique<iw::TIWServerController>(settings);
   const std::filesystem::path folder = options.SettingsFolder;
   server->Pool.OnCreateDataModule = [folder]() -> std::unique_ptr<rtl::TObject> {

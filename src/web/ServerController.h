@@ -18,6 +18,7 @@ struct TServerOptions {
   std::string BindAddress = "0.0.0.0";
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
+  size_t MaxGuestSessions = 10000; // sessions that nobody has logged in to
 };
 
 // Creates the server and its data module. Raises rtl::Exception "Nelze se pripojit k ..." when the

@@ -32,9 +32,6 @@ public:
   bool f_jen_prichod_odchod = false;
   bool f_jen_vysledky = false;
 
-  // Whether a user has logged in and not logged out since. Every page but the login page needs it.
-  bool LoggedIn = false;
-
 private:
   iw::TDataModulePool &pool_;
   Tdmd *fDmd = nullptr;

@@ -8,7 +8,7 @@ namespace web {
 TiwLeft::TiwLeft(iw::TIWAppForm &owner)
     : Autorizace(owner, "Autorizace", "Odhlášení"), ZmenaHesla(owner, "ZmenaHesla", "Změna hesla") {
   owner.OnEvent("Autorizace", [] {
-    UserSession().LoggedIn = false;
+    iw::TSession::Current().SetLoggedIn(false);
     Move<TfLogin>();
   });
   owner.OnEvent("ZmenaHesla", [] { Move<TfiwZmenaHesla>(); });

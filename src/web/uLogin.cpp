@@ -55,7 +55,7 @@ void TfLogin::DoLogin() {
   }
   iwLog.Caption = "login OK";
   module.fGroup->setLgNum(module.fLogin->lgNum());
-  UserSession().LoggedIn = true;
+  iw::TSession::Current().SetLoggedIn(true);
   if (iwLogin.Text == iwPassword.Text)
     Move<TfiwZmenaHesla>();
   else

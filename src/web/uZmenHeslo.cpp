@@ -40,7 +40,8 @@ void TfiwZmenaHesla::iwLoginClick() {
   }
   if (module.ZmenHeslo(user, edPassword.Text)) {
     module.ReloadSHAD();
-    UserSession().LoggedIn = false; // the new password counts from the next login
+    // The new password counts from the next login.
+    iw::TSession::Current().SetLoggedIn(false);
     Move<TfLogin>();
   }
 }

@@ -67,8 +67,10 @@ std::string SafeContentType(const std::string &type) {
 
 struct TIWServerController::Impl {
   Impl(TIWServerController &owner, rtl::Clock clock)
-      : owner(owner), sessions(std::move(clock), owner.settings_.SessionTimeout,
-                               [this](TSession &session) { StartSession(session); }) {}
+      : owner(owner), sessions(
+                          std::move(clock), owner.settings_.SessionTimeout,
+                          [this](TSession &session) { StartSession(session); },
+                          owner.settings_.MaxGuestSessions) {}
 
   void StartSession(TSession &session) {
     if (owner.OnNewSession)

@@ -22,6 +22,8 @@ struct TServerSettings {
   std::string BindAddress = "0.0.0.0";
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
+  // How many sessions that nobody has logged in to may live at once; the longest idle gives way.
+  size_t MaxGuestSessions = 10000;
   // How often the server's timer ends expired sessions; each request does it as well.
   std::chrono::milliseconds SweepInterval = std::chrono::seconds(5);
 };

@@ -15,7 +15,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -66,6 +69,7 @@ public:
   TExamplePage(TProbe &probe, TDataModulePool &pool) : TIWAppForm("fExample") {
     OnEvent("btCopy", [this] { lbText.Caption = edText.Text; });
     OnEvent("lnNext", [] { TSession::Current().Move(std::make_unique<TSecondPage>()); });
+    OnEvent("btLogIn", [] { TSession::Current().SetLoggedIn(true); });
     OnEvent("btSlow", [&probe] {
       if (probe.inside++ > 0)
         probe.overlapped = true;
@@ -335,6 +339,54 @@ TEST_F(Server, ServesItsStaticFilesWithoutASession) {
   }
   EXPECT_EQ(browser.Get("/favicon.ico")->status, 404);
   EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
+// Seconds that `count` GETs of the page take over kept connections from `clients` threads; each
+// request sends `cookie` (none when empty). Infinity when a request fails.
+double SecondsForGets(int port, const std::string &cookie, int clients, int count) {
+  std::atomic<bool> failed = false;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int client = 0; client < clients; ++client)
+    threads.emplace_back([&] {
+      httplib::Client http("127.0.0.1", port);
+      http.set_keep_alive(true);
+      http.set_tcp_nodelay(true);
+      httplib::Headers headers{{"Accept-Encoding", "identity"}};
+      if (!cookie.empty())
+        headers.emplace("Cookie", cookie);
+      for (int i = 0; i < count / clients; ++i) {
+        const auto result = http.Get("/", headers);
+        if (!result || result->status != 200)
+          failed = true;
+      }
+    });
+  for (auto &thread : threads)
+    thread.join();
+  return failed ? std::numeric_limits<double>::infinity()
+                : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
+  TBrowser user(port);
+  user.Get();
+  user.PostEvent("btLogIn");
+  const double before = SecondsForGets(port, user.cookie, 1, 2000);
+  double firstTenThousand = 0, lastTenThousand = 0;
+  for (int batch = 0; batch < 10; ++batch) {
+    const double seconds = SecondsForGets(port, "", 2, 10000);
+    if (batch == 0)
+      firstTenThousand = seconds;
+    lastTenThousand = seconds;
+  }
+  EXPECT_EQ(server.Sessions().Count(), 10001u) << "the cap of guests, and the user's own";
+  const double after = SecondsForGets(port, user.cookie, 1, 2000);
+  std::printf("cookie-less pages: %.0f requests/s over the first 10,000, %.0f over the last; a "
+              "session's page %.0f/s before, %.0f/s after\n",
+              10000 / firstTenThousand, 10000 / lastTenThousand, 2000 / before, 2000 / after);
+  // Twice as slow would mean the requests still walk the sessions; the rest is the machine.
+  EXPECT_LT(lastTenThousand, 2 * firstTenThousand);
+  EXPECT_LT(after, 2 * before);
 }
 
 TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
