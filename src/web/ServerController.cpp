@@ -21,6 +21,12 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
     session.SetData(std::make_unique<TIWUserSession>(pool));
   };
   server->StartPage = [] { return std::make_unique<TfLogin>(); };
+  // Only a logged-in session keeps the one data module: a failed login, a logout or a password
+  // change gives it back with the end of its request, so that the next user can log in at once.
+  server->OnRequestDone = [](iw::TSession &session) {
+    if (!session.LoggedIn())
+      dynamic_cast<TIWUserSession &>(*session.Data()).ReleaseModule();
+  };
   server->Pool.Activate();
   return server;
 }

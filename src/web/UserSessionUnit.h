@@ -1,5 +1,6 @@
 // The object each browser session holds: the data module, once the session first needs data, and
-// what the pages remember between requests. Ending the session gives the module back to the pool.
+// what the pages remember between requests. Ending the session gives the module back to the pool,
+// and so does the end of any request of a session that nobody is logged in to.
 #pragma once
 
 #include <string>

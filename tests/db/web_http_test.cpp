@@ -243,6 +243,42 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
   EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
 }
 
+TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
+  const struct {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> logins; // name, password, in turn
+    const char *event; // then posted on the page the browser is on, if any
+    bool keeps;
+  } cases[] = {
+      {"a failed login", {{"vedouci", "spatne"}}, nullptr, false},
+      {"two failed logins", {{"vedouci", "spatne"}, {"nikdo", ""}}, nullptr, false},
+      {"a login", {{"vedouci", "tajne"}}, nullptr, true},
+      {"a login and Odhlášení", {{"vedouci", "tajne"}}, "Autorizace", false},
+      {"a login and a new password", {{"admin", "admin"}}, "iwLogin", false},
+  };
+  for (const auto &c : cases) {
+    server_->Sessions().Clear();
+    TBrowser first(port_);
+    for (const auto &[name, password] : c.logins)
+      LogIn(first, name, password);
+    if (c.event) {
+      first.PostEvent(c.event, {{"edPassword", "admin"}, {"edPassword2", "admin"}});
+      first.Show();
+      EXPECT_EQ(first.page, "fLogin") << c.what;
+    }
+    TBrowser next(port_);
+    next.Show();
+    const auto posted =
+        next.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+    ASSERT_TRUE(posted) << c.what;
+    EXPECT_EQ(posted->status, c.keeps ? 500 : 303) << c.what;
+    EXPECT_EQ(Contains(posted->body, "There are no available objects in the pool"), c.keeps)
+        << c.what;
+    next.Show();
+    EXPECT_EQ(next.page, c.keeps ? "fLogin" : "fWelcome") << c.what;
+  }
+}
+
 TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
   TBrowser browser(port_);
   browser.Show();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -91,7 +92,16 @@ struct TIWServerController::Impl {
       TSessionLease lease(sessions, SessionCookie(req));
       if (lease.IsNew())
         res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
-      Answer(lease.Session(), req, res, post);
+      std::exception_ptr failure;
+      try {
+        Answer(lease.Session(), req, res, post);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (owner.OnRequestDone)
+        owner.OnRequestDone(lease.Session());
+      if (failure)
+        std::rethrow_exception(failure);
     } catch (const std::exception &e) {
       ShowError(res, e.what());
     } catch (...) {

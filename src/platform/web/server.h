@@ -45,6 +45,9 @@ public:
   // it to its first page; a session that it leaves without a page starts on StartPage().
   TSessionManager::TNewSession OnNewSession;
   std::function<std::unique_ptr<TIWAppForm>()> StartPage;
+  // Called at the end of every request of a session, failed or not, while the request still holds
+  // the session; what it raises is shown as the request's error.
+  std::function<void(TSession &)> OnRequestDone;
 
   // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
   // port. Raises rtl::Exception "Cannot listen on host:port" when the address cannot be bound, or
