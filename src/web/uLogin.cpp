@@ -32,6 +32,7 @@ TfLogin::TfLogin()
   ActiveControl = &iwPassword;
   OnEvent("iwButLog", [this] { DoLogin(); });
   OnEvent("iwPassword", [this] { DoLogin(); });
+  OnDefaultAction([this] { DoLogin(); }); // Enter in the name field
 }
 
 std::string TfLogin::RenderBody() const {

@@ -1,8 +1,22 @@
 #include "web/uZmenHeslo.h"
 
+#include "platform/db/query.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/format.h"
 #include "web/iwRelated.h"
 
 namespace web {
+
+namespace {
+
+// The longest password the users table holds, in characters of its code page.
+int LongestPassword(Tdmd &module) {
+  db::TIBQuery column(module.fTr);
+  column.Select("select LGPASS from SHAD where 1=0");
+  return column.FieldByName("LGPASS").Size();
+}
+
+} // namespace
 
 TfiwZmenaHesla::TfiwZmenaHesla()
     : iw::TIWAppForm("fiwZmenaHesla"), lblSignIn(*this, "lblSignIn", "Změňte prosím vaše heslo"),
@@ -18,6 +32,7 @@ TfiwZmenaHesla::TfiwZmenaHesla()
   lAuth.Visible = false;
   ActiveControl = &edPassword;
   OnEvent("iwLogin", [this] { iwLoginClick(); });
+  OnDefaultAction([this] { iwLoginClick(); }); // Enter in either edit
 }
 
 std::string TfiwZmenaHesla::RenderBody() const {
@@ -31,13 +46,21 @@ std::string TfiwZmenaHesla::RenderBody() const {
 void TfiwZmenaHesla::iwLoginClick() {
   Tdmd &module = Dmd();
   const int user = module.fGroup->LGNUM();
-  if (edPassword.Text != edPassword2.Text) {
-    lAuth.Caption = "Hesla se neshodují, opakujte zadání znovu";
+  const auto refuse = [this](std::string message) {
+    lAuth.Caption = std::move(message);
     lAuth.Visible = true;
-    edPassword.Text.clear(); // typed passwords are never sent back in the page
+    edPassword.Text.clear();
     edPassword2.Text.clear();
-    return;
-  }
+  };
+  if (edPassword.Text != edPassword2.Text)
+    return refuse("Hesla se neshodují, opakujte zadání znovu");
+  // The database would put "?" in place of what its code page lacks, and would refuse a longer
+  // text with an error of its own; neither may pass as a changed password.
+  if (!rtl::FitsCp1250(edPassword.Text))
+    return refuse("Heslo obsahuje znak, který nelze uložit; zvolte jiné heslo");
+  if (const int longest = LongestPassword(module);
+      static_cast<int>(rtl::Utf8ToCp1250(edPassword.Text).size()) > longest)
+    return refuse(rtl::Format("Heslo může mít nejvýše %d znaků", {longest}));
   if (module.ZmenHeslo(user, edPassword.Text)) {
     module.ReloadSHAD();
     // The new password counts from the next login.

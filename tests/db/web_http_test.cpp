@@ -234,6 +234,9 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
       "iwButLog", {{"iwLogin", std::string((1 << 20) + 1, 'a')}, {"iwPassword", "tajne"}});
   ASSERT_TRUE(result) << httplib::to_string(result.error());
   EXPECT_EQ(result->status, 413);
+  EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(Contains(result->body, "Odeslaný formulář je příliš velký, nebyl zpracován."))
+      << result->body;
   const std::string html = browser.Show();
   EXPECT_EQ(browser.page, "fLogin");
   EXPECT_EQ(Label(html, "iwLog"), "Docházkový systém dorvan ") << "no login was tried";
@@ -241,6 +244,97 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
   EXPECT_EQ(Users(), users);
 
   EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
+}
+
+TEST_F(WebHttp, ThePasswordPageWritesOnlyWhatTheUsersTableHoldsAndEnterActsAsItsButton) {
+  const std::string x32(32, 'x'), z32 = [] {
+    std::string text;
+    for (int i = 0; i < 32; ++i)
+      text += "ž"; // one character of the code page, two bytes of UTF-8
+    return text;
+  }();
+  const struct {
+    const char *what;
+    const char *event; // "" is Enter in an edit
+    std::string first, second;
+    std::string refusal; // lAuth's text, or "" when the password is written
+  } cases[] = {
+      {"a character outside the code page", "iwLogin", "ab😀", "ab😀",
+       "Heslo obsahuje znak, který nelze uložit; zvolte jiné heslo"},
+      {"one character too many", "iwLogin", x32 + "x", x32 + "x",
+       "Heslo může mít nejvýše 32 znaků"},
+      {"Enter with two different entries", "", "nove-1", "nove-2",
+       "Hesla se neshodují, opakujte zadání znovu"},
+      {"Enter with two equal entries", "", "Enter-1", "Enter-1", ""},
+      {"the longest password", "iwLogin", x32, x32, ""},
+      {"the longest in letters of two bytes", "iwLogin", z32, z32, ""},
+  };
+  std::string password = "admin";
+  TBrowser browser(port_);
+  for (const auto &c : cases) {
+    LogIn(browser, "admin", password);
+    if (browser.page == "fWelcome") {
+      browser.PostEvent("ZmenaHesla");
+      browser.Show();
+    }
+    ASSERT_EQ(browser.page, "fiwZmenaHesla") << c.what;
+    const std::string users = Users();
+    browser.PostEvent(c.event, {{"edPassword", c.first}, {"edPassword2", c.second}});
+    const std::string html = browser.Show();
+    EXPECT_FALSE(Contains(html, c.first)) << c.what << ": a typed password is never sent back";
+    if (c.refusal.empty()) {
+      EXPECT_EQ(browser.page, "fLogin") << c.what;
+      EXPECT_TRUE(Contains(Users(), "LGNAME=admin;LGPASS=" + c.first + ";")) << c.what;
+      password = c.first;
+    } else {
+      EXPECT_EQ(browser.page, "fiwZmenaHesla") << c.what;
+      EXPECT_EQ(Label(html, "lAuth"), c.refusal) << c.what;
+      EXPECT_EQ(Users(), users) << c.what << ": nothing is written";
+    }
+  }
+}
+
+TEST_F(WebHttp, EnterInEitherLoginFieldLogsInAndNeverSendsThePasswordBack) {
+  const struct {
+    const char *event; // "" is Enter in the name field
+    const char *password;
+    const char *page;
+  } cases[] = {
+      {"", "tajne", "fWelcome"},
+      {"", "spatne-heslo", "fLogin"},
+      {"iwPassword", "spatne-heslo", "fLogin"},
+      {"iwButLog", "spatne-heslo", "fLogin"},
+  };
+  for (const auto &c : cases) {
+    server_->Sessions().Clear();
+    TBrowser browser(port_);
+    browser.Show();
+    browser.PostEvent(c.event, {{"iwLogin", "vedouci"}, {"iwPassword", c.password}});
+    const std::string html = browser.Show();
+    EXPECT_EQ(browser.page, c.page) << c.event << "/" << c.password;
+    EXPECT_FALSE(Contains(html, c.password)) << c.event << "/" << c.password;
+  }
+}
+
+TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPage) {
+  TBrowser browser(port_);
+  browser.Show();
+  const std::string cookie = browser.cookie;
+  server_->Sessions().Clear(); // as the timer does two minutes after the last request
+  const auto posted =
+      browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303);
+  EXPECT_NE(browser.cookie, cookie);
+  const std::string html = browser.Show();
+  EXPECT_EQ(browser.page, "fLogin") << "the form of the old session is not run";
+  EXPECT_EQ(Label(html, "iwLog"), "Relace vypršela, přihlaste se prosím znovu");
+  EXPECT_FALSE(Contains(html, "tajne"));
+
+  EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
+  server_->Sessions().Clear();
+  EXPECT_EQ(Label(browser.Show(), "iwLog"), "Docházkový systém dorvan ")
+      << "a page merely shown again has nothing to say";
 }
 
 TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {

@@ -24,7 +24,9 @@ namespace iw {
 namespace {
 
 constexpr std::string_view CookieName = "iw_session";
-// Far above any form of the application, far below what would hurt the server.
+// The body of a post may hold at most 1 MiB: the forms of the application send a few hundred
+// bytes, and the server keeps a body in memory while it reads it. A larger one gets 413 with a
+// short page.
 constexpr size_t MaxPostLength = 1 << 20;
 
 // The value of our cookie among those the browser sent, or "".
@@ -89,9 +91,13 @@ struct TIWServerController::Impl {
   void Serve(const httplib::Request &req, httplib::Response &res, bool post) {
     res.set_header("Cache-Control", "no-store");
     try {
-      TSessionLease lease(sessions, SessionCookie(req));
-      if (lease.IsNew())
+      const std::string cookie = SessionCookie(req);
+      TSessionLease lease(sessions, cookie);
+      if (lease.IsNew()) {
         res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
+        if (post && !cookie.empty() && owner.OnSessionExpired)
+          owner.OnSessionExpired(lease.Session());
+      }
       std::exception_ptr failure;
       try {
         Answer(lease.Session(), req, res, post);
@@ -131,6 +137,15 @@ struct TIWServerController::Impl {
                                  {"X-Frame-Options", "DENY"},
                                  {"Referrer-Policy", "same-origin"}});
     server->set_payload_max_length(MaxPostLength);
+    server->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request &, httplib::Response &res) {
+          if (res.status != 413)
+            return httplib::Server::HandlerResponse::Unhandled;
+          res.set_content(RenderErrorPage(owner.settings_.DisplayName,
+                                          "Odeslaný formulář je příliš velký, nebyl zpracován."),
+                          "text/html; charset=utf-8");
+          return httplib::Server::HandlerResponse::Handled;
+        }));
     // The library's default, SO_REUSEPORT, would let a second server share our port unnoticed;
     // SO_REUSEADDR only lets a restarted server take it back at once. The library writes the
     // headers and the body of an answer apart; with Nagle's algorithm on, the body would wait for

@@ -45,6 +45,10 @@ public:
   // it to its first page; a session that it leaves without a page starts on StartPage().
   TSessionManager::TNewSession OnNewSession;
   std::function<std::unique_ptr<TIWAppForm>()> StartPage;
+  // Called for the new session of a post whose cookie named a session that is no longer alive (it
+  // expired, or the server restarted), after the session got its start page: the form the browser
+  // sent is refused, and the page may say why.
+  std::function<void(TSession &)> OnSessionExpired;
   // Called at the end of every request of a session, failed or not, while the request still holds
   // the session; what it raises is shown as the request's error.
   std::function<void(TSession &)> OnRequestDone;
