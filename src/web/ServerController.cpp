@@ -16,9 +16,8 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
   server->Pool.OnCreateDataModule = [folder]() -> std::unique_ptr<rtl::TObject> {
     return Tdmd::Start(folder);
   };
-  iw::TDataModulePool &pool = server->Pool;
-  server->OnNewSession = [&pool](iw::TSession &session) {
-    session.SetData(std::make_unique<TIWUserSession>(pool));
+  server->OnNewSession = [&server = *server](iw::TSession &session) {
+    session.SetData(std::make_unique<TIWUserSession>(server.Pool, server.LoginThrottle));
   };
   server->StartPage = [] { return std::make_unique<TfLogin>(); };
   server->OnSessionExpired = [](iw::TSession &session) {

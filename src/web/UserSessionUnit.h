@@ -7,13 +7,15 @@
 
 #include "platform/rtl/object.h"
 #include "platform/web/pool.h"
+#include "platform/web/throttle.h"
 #include "web/DatamoduleUnit.h"
 
 namespace web {
 
 class TIWUserSession : public rtl::TObject {
 public:
-  explicit TIWUserSession(iw::TDataModulePool &pool) : pool_(pool) {}
+  TIWUserSession(iw::TDataModulePool &pool, iw::TFailureThrottle &loginThrottle)
+      : LoginThrottle(loginThrottle), pool_(pool) {}
   ~TIWUserSession() override { ReleaseModule(); }
   TIWUserSession(const TIWUserSession &) = delete;
   TIWUserSession &operator=(const TIWUserSession &) = delete;
@@ -32,6 +34,9 @@ public:
 
   bool f_jen_prichod_odchod = false;
   bool f_jen_vysledky = false;
+
+  // The server's throttle of failed logins.
+  iw::TFailureThrottle &LoginThrottle;
 
 private:
   iw::TDataModulePool &pool_;

@@ -22,7 +22,8 @@ TfiwZmenaHesla::TfiwZmenaHesla()
     : iw::TIWAppForm("fiwZmenaHesla"), lblSignIn(*this, "lblSignIn", "Změňte prosím vaše heslo"),
       lbpassword(*this, "lbpassword", "nové heslo"), edPassword(*this, "edPassword"),
       lbpassword2(*this, "lbpassword2", "nové heslo znovu"), edPassword2(*this, "edPassword2"),
-      iwLogin(*this, "iwLogin", "Nastav"), lAuth(*this, "lAuth") {
+      iwLogin(*this, "iwLogin", "Nastav"), lAuth(*this, "lAuth"),
+      lnkSignIn(*this, "lnkSignIn", "login ") {
   Title = "Změna hesla";
   lblSignIn.Font.Color = "gray";
   lblSignIn.Font.Size = 18;
@@ -30,6 +31,7 @@ TfiwZmenaHesla::TfiwZmenaHesla()
   edPassword2.Password = true;
   lAuth.Font.Color = "red";
   lAuth.Visible = false;
+  lnkSignIn.Font.Color = "red";
   ActiveControl = &edPassword;
   OnEvent("iwLogin", [this] { iwLoginClick(); });
   OnDefaultAction([this] { iwLoginClick(); }); // Enter in either edit
@@ -40,7 +42,8 @@ std::string TfiwZmenaHesla::RenderBody() const {
 <div class="iw-row">{{{lbpassword}}}<br>{{{edPassword}}}</div>
 <div class="iw-row">{{{lbpassword2}}}<br>{{{edPassword2}}}</div>
 <div class="iw-row">{{{iwLogin}}}</div>
-<div class="iw-row">{{{lAuth}}}</div>)");
+<div class="iw-row">{{{lAuth}}}</div>
+<div class="iw-row">{{{lnkSignIn}}}</div>)");
 }
 
 void TfiwZmenaHesla::iwLoginClick() {

@@ -19,6 +19,7 @@ public:
   iw::TIWEdit edPassword2;
   iw::TIWButton iwLogin;
   iw::TIWLabel lAuth;
+  iw::TIWLink lnkSignIn; // posts nothing that the page answers
 
   void iwLoginClick();
 };

@@ -289,6 +289,9 @@ TEST_F(WebHttp, ThePasswordPageWritesOnlyWhatTheUsersTableHoldsAndEnterActsAsIts
     } else {
       EXPECT_EQ(browser.page, "fiwZmenaHesla") << c.what;
       EXPECT_EQ(Label(html, "lAuth"), c.refusal) << c.what;
+      EXPECT_TRUE(Contains(html, R"(id="lnkSignIn" name="event" value="lnkSignIn" class="iw-link")"
+                                 R"( style="color:red;">login </button>)"))
+          << html;
       EXPECT_EQ(Users(), users) << c.what << ": nothing is written";
     }
   }
@@ -335,6 +338,48 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPage) {
   server_->Sessions().Clear();
   EXPECT_EQ(Label(browser.Show(), "iwLog"), "Docházkový systém dorvan ")
       << "a page merely shown again has nothing to say";
+}
+
+TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTheOldOneReachesNothing) {
+  TBrowser browser(port_);
+  browser.Show();
+  const std::string planted = browser.cookie;
+  const auto posted =
+      browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  ASSERT_TRUE(posted);
+  EXPECT_TRUE(posted->has_header("Set-Cookie"));
+  EXPECT_NE(browser.cookie, planted);
+  EXPECT_EQ(Label(browser.Show(), "cLname"), "vedouci");
+
+  TBrowser intruder(port_);
+  intruder.cookie = planted;
+  intruder.Show();
+  EXPECT_EQ(intruder.page, "fLogin");
+  EXPECT_NE(intruder.cookie, planted);
+}
+
+TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndSlowedAfterFive) {
+  TBrowser browser(port_);
+  browser.Show();
+  const auto attempt = [&](const char *password) {
+    const auto start = std::chrono::steady_clock::now();
+    browser.PostEvent("iwButLog", {{"iwLogin", "vedouci\nforged line"}, {"iwPassword", password}});
+    browser.Show();
+    return std::chrono::steady_clock::now() - start;
+  };
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; ++i)
+    attempt("heslo-1234");
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(told, "Neúspěšné přihlášení uživatele \"vedouci?forged line\" z adresy "
+                             "127.0.0.1\n"))
+      << told;
+  EXPECT_FALSE(Contains(told, "heslo-1234")) << told;
+
+  // Only a lower bound: the throttle sleeps at least its three seconds, however busy the machine.
+  EXPECT_GE(attempt("heslo-1234"), std::chrono::seconds(3)) << "the sixth failure waits";
+  EXPECT_EQ(browser.page, "fLogin");
+  server_->LoginThrottle.Succeeded("127.0.0.1");
 }
 
 TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {

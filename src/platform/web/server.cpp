@@ -93,19 +93,20 @@ struct TIWServerController::Impl {
     try {
       const std::string cookie = SessionCookie(req);
       TSessionLease lease(sessions, cookie);
-      if (lease.IsNew()) {
-        res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
-        if (post && !cookie.empty() && owner.OnSessionExpired)
-          owner.OnSessionExpired(lease.Session());
-      }
+      lease.Session().SetClientAddress(req.remote_addr);
       std::exception_ptr failure;
       try {
+        if (lease.IsNew() && post && !cookie.empty() && owner.OnSessionExpired)
+          owner.OnSessionExpired(lease.Session());
         Answer(lease.Session(), req, res, post);
       } catch (...) {
         failure = std::current_exception();
       }
       if (owner.OnRequestDone)
         owner.OnRequestDone(lease.Session());
+      // A new session, or one that a login gave a new id.
+      if (lease.Session().Id() != cookie)
+        res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
       if (failure)
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {

@@ -12,6 +12,7 @@
 #include "platform/web/form.h"
 #include "platform/web/pool.h"
 #include "platform/web/session.h"
+#include "platform/web/throttle.h"
 
 namespace iw {
 
@@ -40,6 +41,8 @@ public:
 
   // Declared first so that it outlives the sessions, which give its module back as they end.
   TDataModulePool Pool;
+  // Slows down the application's logins from an address that keeps failing.
+  TFailureThrottle LoginThrottle;
 
   // Set both before the server starts. OnNewSession gives a new session its object and may Move
   // it to its first page; a session that it leaves without a page starts on StartPage().

@@ -65,6 +65,11 @@ void TSession::SetLoggedIn(bool loggedIn) {
   std::lock_guard lock(manager_.mutex_);
   if (loggedIn_ == loggedIn)
     return;
+  if (loggedIn) {
+    auto entry = manager_.sessions_.extract(id_);
+    id_ = entry.key() = manager_.NewId();
+    manager_.sessions_.insert(std::move(entry));
+  }
   std::list<TSession *> &from = manager_.ListOf(*this);
   loggedIn_ = loggedIn;
   std::list<TSession *> &to = manager_.ListOf(*this);
@@ -130,6 +135,14 @@ std::string TSessionManager::RandomHex() {
       text += hex[(bits >> shift) & 0xF];
   }
   return text;
+}
+
+std::string TSessionManager::NewId() {
+  std::string id;
+  do
+    id = RandomHex();
+  while (sessions_.contains(id));
+  return id;
 }
 
 std::list<TSession *> &TSessionManager::ListOf(const TSession &session) {
@@ -203,10 +216,7 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id) : ma
             manager_.Take(*guest, ended);
             break;
           }
-      std::string newId;
-      do
-        newId = manager_.RandomHex();
-      while (manager_.sessions_.contains(newId));
+      std::string newId = manager_.NewId();
       auto session =
           std::unique_ptr<TSession>(new TSession(manager_, newId, manager_.RandomHex(), now));
       session_ = session.get();

@@ -46,9 +46,15 @@ public:
   const std::string &Token() const { return token_; }
 
   // Whether a user has logged in to the session: a logged-in session never gives way to the cap on
-  // the others.
+  // the others. Logging in gives the session a new id, so that an id that was known before the
+  // login (planted in the browser, or seen on the way) does not reach the logged-in session; the
+  // server sends the new cookie with the answer.
   bool LoggedIn() const;
   void SetLoggedIn(bool loggedIn);
+
+  // The address of the client whose request is being served.
+  const std::string &ClientAddress() const { return clientAddress_; }
+  void SetClientAddress(std::string address) { clientAddress_ = std::move(address); }
 
   // The application's object of this session; freed when the session ends, after its pages.
   rtl::TObject *Data() const { return data_.get(); }
@@ -81,13 +87,14 @@ private:
   TSession(TSessionManager &manager, std::string id, std::string token, int64_t now);
 
   TSessionManager &manager_;
-  const std::string id_;
+  std::string id_; // changed only under the manager's mutex, by the request that holds the session
   const std::string token_;
   std::unique_ptr<rtl::TObject> data_;
   std::unique_ptr<TIWAppForm> page_;
   std::unique_ptr<TIWAppForm> nextPage_;
   std::string alert_;
   std::optional<TDownload> download_;
+  std::string clientAddress_;
 
   // Held for the whole of each request.
   std::mutex requestMutex_;
@@ -133,6 +140,7 @@ private:
   // Moves the session to the latest end of its kind's list.
   void Touch(TSession &session, int64_t now);
   std::list<TSession *> &ListOf(const TSession &session);
+  std::string NewId();
   int64_t NowMilliseconds() const;
   std::string RandomHex();
 

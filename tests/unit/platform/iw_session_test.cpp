@@ -177,6 +177,26 @@ TEST_F(SessionCap, ASessionLoggedOutIsAGuestAgain) {
   EXPECT_FALSE(Alive(user));
 }
 
+TEST_F(SessionCap, LoggingInGivesTheSessionANewIdAndLoggingOutKeepsIt) {
+  const std::string before = Request("");
+  std::string after;
+  {
+    const TSessionLease lease(manager, before);
+    lease.Session().SetLoggedIn(true);
+    after = lease.Session().Id();
+    EXPECT_EQ(after.size(), 32u);
+  }
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(Alive(after));
+  EXPECT_FALSE(Alive(before)) << "the id known before the login names no session";
+  {
+    const TSessionLease lease(manager, after);
+    lease.Session().SetLoggedIn(false);
+    EXPECT_EQ(lease.Session().Id(), after);
+  }
+  EXPECT_EQ(manager.Count(), 2u) << "the user's session and the one the old id made";
+}
+
 TEST(SessionFlood, AHundredThousandCookielessRequestsKeepTheCapAndLeaveNothingBehind) {
   TManualClock clock;
   int destroyed = 0;
