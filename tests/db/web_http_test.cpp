@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "support/httpform.h"
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,6 +65,48 @@ double SecondsForPages(int port, const std::string &cookie, bool keepAlive, int 
       return std::numeric_limits<double>::infinity();
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A connection to the server on 127.0.0.1 that the test drives byte by byte; closed with the
+// object.
+class TRawConnection {
+public:
+  explicit TRawConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ =
+        ::connect(socket_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+  }
+  ~TRawConnection() { ::close(socket_); }
+  TRawConnection(const TRawConnection &) = delete;
+  TRawConnection &operator=(const TRawConnection &) = delete;
+
+  bool Connected() const { return connected_; }
+  // False once the server has closed the connection.
+  bool Send(std::string_view bytes) {
+    return ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+
+private:
+  int socket_;
+  bool connected_ = false;
+};
+
+// Seconds that a browser takes to log in and be shown the welcome page.
+double SecondsToLogIn(int port) {
+  const auto start = std::chrono::steady_clock::now();
+  TBrowser browser(port);
+  browser.Show();
+  browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  browser.Show();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool welcomed = browser.page == "fWelcome";
+  browser.PostEvent("Autorizace"); // gives the data module back
+  return welcomed ? seconds : std::numeric_limits<double>::infinity();
 }
 
 class WebHttp : public ::testing::Test {
@@ -416,6 +464,42 @@ TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
     next.Show();
     EXPECT_EQ(next.page, c.keeps ? "fLogin" : "fWelcome") << c.what;
   }
+}
+
+TEST_F(WebHttp, IdleAndTricklingConnectionsDoNotHoldUpALogin) {
+  const double alone = SecondsToLogIn(port_);
+  ASSERT_LT(alone, 10.0);
+
+  std::vector<std::unique_ptr<TRawConnection>> idle, slow;
+  for (int i = 0; i < 100; ++i)
+    idle.push_back(std::make_unique<TRawConnection>(port_));
+  for (int i = 0; i < 50; ++i)
+    slow.push_back(std::make_unique<TRawConnection>(port_));
+  // Each slow client sends a byte of its headers every half second, never finishing them; the
+  // thread stops with the test, and after 30 seconds in any case.
+  std::atomic<bool> stop = false;
+  std::thread trickle([&] {
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(100, 'a');
+    for (size_t i = 0; i < request.size() && !stop && i < 60; ++i) {
+      for (auto &connection : slow)
+        connection->Send(request.substr(i, 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(1)); // every connection is in by now
+  const double loaded = SecondsToLogIn(port_);
+  stop = true;
+  trickle.join();
+  int connected = 0;
+  for (const auto &connection : idle)
+    connected += connection->Connected();
+  std::printf("login and welcome page: %.0f ms alone, %.0f ms beside %d idle and 50 trickling "
+              "connections\n",
+              alone * 1000, loaded * 1000, connected);
+  EXPECT_EQ(connected, 100);
+  // Starved, the login would wait for the idle connections to time out (seconds each round).
+  EXPECT_LT(loaded, 1.0 + 5 * alone);
 }
 
 TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {

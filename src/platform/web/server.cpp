@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,63 @@ TFormValues PostedValues(const httplib::Request &req) {
     values.Add(name, value);
   return values;
 }
+
+// The threads that serve the connections. The library holds a thread for each open connection, from
+// its first byte to its close, also while a kept connection idles or a slow client trickles its
+// headers; a fixed pool of a few threads is starved by a few such clients. This one starts a thread
+// whenever a connection finds none free, up to MaxThreads, and a thread that has had nothing to do
+// for a minute ends.
+class TConnectionThreads : public httplib::TaskQueue {
+public:
+  static constexpr size_t MaxThreads = 1000;
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (idle_ < jobs_.size() && threads_ < MaxThreads) {
+      ++threads_;
+      std::thread([this] { Work(); }).detach();
+    }
+    changed_.notify_one();
+  }
+
+  // Runs the connections already accepted, then waits for every thread to end.
+  void shutdown() override {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return threads_ == 0; });
+  }
+
+private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      const bool woken = changed_.wait_for(lock, std::chrono::minutes(1),
+                                           [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (!jobs_.empty()) {
+        const std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+      } else if (stopping_ || !woken) {
+        break;
+      }
+    }
+    --threads_;
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  size_t threads_ = 0;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
 
 // A content type as the handler gave it, unless it could be anything but a content type.
 std::string SafeContentType(const std::string &type) {
@@ -134,6 +192,10 @@ struct TIWServerController::Impl {
 
   std::unique_ptr<httplib::Server> NewHttpServer() {
     auto server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [] { return new TConnectionThreads(); };
+    // A kept connection serves many requests, and idles for 5 seconds at most.
+    server->set_keep_alive_max_count(1000);
+    server->set_keep_alive_timeout(5);
     server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
                                  {"X-Frame-Options", "DENY"},
                                  {"Referrer-Policy", "same-origin"}});
@@ -153,7 +215,8 @@ struct TIWServerController::Impl {
     // the client's delayed acknowledgement of the headers (40 ms on every kept connection).
     // Accepted connections inherit TCP_NODELAY from the listening socket.
     server->set_tcp_nodelay(true);
-    server->set_socket_options([](socket_t sock) {
+    server->set_socket_options([this](socket_t sock) {
+      listeningSocket = sock; // the last one tried is the one that listens
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -190,6 +253,7 @@ struct TIWServerController::Impl {
 
   std::mutex startStop; // one Start or Stop at a time
   std::unique_ptr<httplib::Server> http;
+  socket_t listeningSocket = -1;
   std::thread listener;
   std::atomic<bool> listenerDone = false;
   std::thread sweeper;
@@ -215,6 +279,10 @@ int TIWServerController::Start(const std::string &host, int port) {
                                                      : -1;
   if (bound <= 0)
     throw rtl::Exception(rtl::Format("Cannot listen on %s:%d", {host, port}));
+  // The library listens with a backlog of 5: a burst of new connections (a page and its files in
+  // a few browsers) would see its connects dropped and retried a second later. Listening again
+  // only raises the backlog.
+  ::listen(impl_->listeningSocket, SOMAXCONN);
   impl_->http = std::move(http);
   impl_->listenerDone = false;
   impl_->listener = std::thread([this] {
