@@ -27,8 +27,7 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
   // Only a logged-in session keeps the one data module: a failed login, a logout or a password
   // change gives it back with the end of its request, so that the next user can log in at once.
   server->OnRequestDone = [](iw::TSession &session) {
-    if (!session.LoggedIn())
-      dynamic_cast<TIWUserSession &>(*session.Data()).ReleaseModule();
+    dynamic_cast<TIWUserSession &>(*session.Data()).EndRequest(session.LoggedIn());
   };
   server->Pool.Activate();
   return server;

@@ -21,9 +21,12 @@ public:
   TIWUserSession &operator=(const TIWUserSession &) = delete;
 
   // The data module; the first call takes it from the pool and the session keeps it. Raises the
-  // pool's error when another session holds it.
+  // pool's error when another session holds it. The first call of each request makes sure that
+  // the module's connection stands, and raises the connection's error when it cannot.
   Tdmd &DataMain();
   void ReleaseModule();
+  // The end of a request: a session that nobody is logged in to gives the module back.
+  void EndRequest(bool loggedIn);
 
   // The person selected in the held module's group model.
   int Gid();
@@ -41,6 +44,7 @@ public:
 private:
   iw::TDataModulePool &pool_;
   Tdmd *fDmd = nullptr;
+  bool fConnectionChecked = false;
   int fGid = 0;
   std::string fGids;
 };
