@@ -17,6 +17,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/web/connections.h"
 #include "platform/web/download.h"
 #include "platform/web/layout.h"
 
@@ -57,63 +58,6 @@ TFormValues PostedValues(const httplib::Request &req) {
     values.Add(name, value);
   return values;
 }
-
-// The threads that serve the connections. The library holds a thread for each open connection, from
-// its first byte to its close, also while a kept connection idles or a slow client trickles its
-// headers; a fixed pool of a few threads is starved by a few such clients. This one starts a thread
-// whenever a connection finds none free, up to MaxThreads, and a thread that has had nothing to do
-// for a minute ends.
-class TConnectionThreads : public httplib::TaskQueue {
-public:
-  static constexpr size_t MaxThreads = 1000;
-
-  void enqueue(std::function<void()> job) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (idle_ < jobs_.size() && threads_ < MaxThreads) {
-      ++threads_;
-      std::thread([this] { Work(); }).detach();
-    }
-    changed_.notify_one();
-  }
-
-  // Runs the connections already accepted, then waits for every thread to end.
-  void shutdown() override {
-    std::unique_lock lock(mutex_);
-    stopping_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return threads_ == 0; });
-  }
-
-private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++idle_;
-      const bool woken = changed_.wait_for(lock, std::chrono::minutes(1),
-                                           [this] { return stopping_ || !jobs_.empty(); });
-      --idle_;
-      if (!jobs_.empty()) {
-        const std::function<void()> job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        job();
-        lock.lock();
-      } else if (stopping_ || !woken) {
-        break;
-      }
-    }
-    --threads_;
-    changed_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  size_t threads_ = 0;
-  size_t idle_ = 0;
-  bool stopping_ = false;
-};
 
 // A content type as the handler gave it, unless it could be anything but a content type.
 std::string SafeContentType(const std::string &type) {
@@ -190,12 +134,8 @@ struct TIWServerController::Impl {
     }
   }
 
-  std::unique_ptr<httplib::Server> NewHttpServer() {
-    auto server = std::make_unique<httplib::Server>();
-    server->new_task_queue = [] { return new TConnectionThreads(); };
-    // A kept connection serves many requests, and idles for 5 seconds at most.
-    server->set_keep_alive_max_count(1000);
-    server->set_keep_alive_timeout(5);
+  std::unique_ptr<THttpServer> NewHttpServer() {
+    auto server = std::make_unique<THttpServer>(owner.settings_.Connections);
     server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
                                  {"X-Frame-Options", "DENY"},
                                  {"Referrer-Policy", "same-origin"}});
@@ -252,10 +192,9 @@ struct TIWServerController::Impl {
   TSessionManager sessions;
 
   std::mutex startStop; // one Start or Stop at a time
-  std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<THttpServer> http;
   socket_t listeningSocket = -1;
   std::thread listener;
-  std::atomic<bool> listenerDone = false;
   std::thread sweeper;
 
   std::mutex mutex; // guards the rest
@@ -284,14 +223,7 @@ int TIWServerController::Start(const std::string &host, int port) {
   // only raises the backlog.
   ::listen(impl_->listeningSocket, SOMAXCONN);
   impl_->http = std::move(http);
-  impl_->listenerDone = false;
-  impl_->listener = std::thread([this] {
-    impl_->http->listen_after_bind();
-    impl_->listenerDone = true;
-  });
-  // The HTTP server ignores stop() until its loop runs, so Start returns only once it does.
-  while (!impl_->http->is_running() && !impl_->listenerDone)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->listener = std::thread([this] { impl_->http->Serve(); });
   impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
   std::lock_guard lock(impl_->mutex);
   impl_->port = bound;
@@ -309,7 +241,7 @@ void TIWServerController::Stop() {
   if (!impl_->http)
     return;
   // The listener returns once the requests in progress are answered.
-  impl_->http->stop();
+  impl_->http->Halt();
   impl_->listener.join();
   {
     std::lock_guard lock(impl_->mutex);

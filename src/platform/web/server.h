@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/rtl/clock.h"
+#include "platform/web/deadlines.h"
 #include "platform/web/form.h"
 #include "platform/web/pool.h"
 #include "platform/web/session.h"
@@ -25,6 +26,8 @@ struct TServerSettings {
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
   // How many sessions that nobody has logged in to may live at once; the longest idle gives way.
   size_t MaxGuestSessions = 10000;
+  // Deadlines and limits of the HTTP connections.
+  TConnectionSettings Connections;
   // How often the server's timer ends expired sessions; each request does it as well.
   std::chrono::milliseconds SweepInterval = std::chrono::seconds(5);
 };

@@ -9,6 +9,7 @@
 #include "support/httpform.h"
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -387,6 +388,73 @@ TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
   // Twice as slow would mean the requests still walk the sessions; the rest is the machine.
   EXPECT_LT(lastTenThousand, 2 * firstTenThousand);
   EXPECT_LT(after, 2 * before);
+}
+
+// Seconds until the server closes a connection on which the test sends `bytes(tick)` every 100 ms,
+// or `limit` when it does not close it by then. Answers the server sends are read and dropped.
+double SecondsUntilClosed(int port, const std::function<std::string(int tick)> &bytes,
+                          double limit) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double closed = limit;
+  if (connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+    for (int tick = 0; elapsed() < limit; ++tick) {
+      const std::string next = bytes(tick);
+      if (!next.empty() && send(sock, next.data(), next.size(), MSG_NOSIGNAL) < 0) {
+        closed = elapsed();
+        break;
+      }
+      pollfd entry{sock, POLLIN, 0};
+      char buffer[4096];
+      if (poll(&entry, 1, 100) > 0 && recv(sock, buffer, sizeof buffer, 0) <= 0) {
+        closed = elapsed();
+        break;
+      }
+    }
+  }
+  close(sock);
+  return closed;
+}
+
+TEST(ServerConnections, IdleAndTricklingClientsAreClosedAtTheirDeadlines) {
+  TServerSettings settings;
+  settings.Connections.RequestTime = 1s;
+  settings.Connections.IdleTime = 1s;
+  TIWServerController server(settings);
+  server.Pool.OnCreateDataModule = [] { return std::make_unique<rtl::TObject>(); };
+  server.Pool.Activate();
+  server.StartPage = [] { return std::make_unique<TSecondPage>(); };
+  const int port = server.Start("127.0.0.1", 0);
+
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string endless =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(500, 'a');
+  const struct {
+    const char *what;
+    std::function<std::string(int)> bytes;
+  } cases[] = {
+      {"a connection that sends nothing", [](int) { return std::string(); }},
+      {"a request a byte every 100 ms, never finished",
+       [&](int tick) { return endless.substr(tick, 1); }},
+      {"a kept connection after its request",
+       [&](int tick) { return tick == 0 ? request : std::string(); }},
+  };
+  for (const auto &c : cases) {
+    // The deadline is a second; the upper bound leaves a busy machine room, the old server never
+    // closed the trickling client at all.
+    const double seconds = SecondsUntilClosed(port, c.bytes, 8);
+    EXPECT_GE(seconds, 0.9) << c.what;
+    EXPECT_LT(seconds, 5) << c.what;
+  }
+  TBrowser browser(port);
+  EXPECT_TRUE(Contains(browser.Show(), "Druhá stránka")) << "others are served all along";
 }
 
 TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
