@@ -185,6 +185,16 @@ private:
 
 } // namespace
 
+int THttpServer::Bind(const std::string &host, int port) {
+  const int bound = port == 0 ? bind_to_any_port(host) : bind_to_port(host, port) ? port : 0;
+  // The library listens with a backlog of 5: a burst of new connections (a page and its files in
+  // a few browsers) would see its connects dropped and retried a second later. Listening again
+  // only raises the backlog.
+  if (bound > 0)
+    ::listen(svr_sock_, SOMAXCONN);
+  return std::max(bound, 0);
+}
+
 void THttpServer::Serve() {
   const socket_t listening = svr_sock_;
   {

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/web/deadlines.h"
 
@@ -21,6 +22,9 @@ public:
   THttpServer(const THttpServer &) = delete;
   THttpServer &operator=(const THttpServer &) = delete;
 
+  // Binds to host:port (port 0: a free one) and listens; returns the port, or 0 when the address
+  // cannot be bound.
+  int Bind(const std::string &host, int port);
   // Accepts connections on the bound socket until Halt and serves each on a thread of its own;
   // returns once every connection has ended.
   void Serve();

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -155,8 +154,7 @@ struct TIWServerController::Impl {
     // the client's delayed acknowledgement of the headers (40 ms on every kept connection).
     // Accepted connections inherit TCP_NODELAY from the listening socket.
     server->set_tcp_nodelay(true);
-    server->set_socket_options([this](socket_t sock) {
-      listeningSocket = sock; // the last one tried is the one that listens
+    server->set_socket_options([](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -193,7 +191,6 @@ struct TIWServerController::Impl {
 
   std::mutex startStop; // one Start or Stop at a time
   std::unique_ptr<THttpServer> http;
-  socket_t listeningSocket = -1;
   std::thread listener;
   std::thread sweeper;
 
@@ -213,15 +210,9 @@ int TIWServerController::Start(const std::string &host, int port) {
   if (impl_->http)
     throw rtl::Exception("The server runs already");
   auto http = impl_->NewHttpServer();
-  const int bound = port == 0                        ? http->bind_to_any_port(host)
-                    : http->bind_to_port(host, port) ? port
-                                                     : -1;
+  const int bound = http->Bind(host, port);
   if (bound <= 0)
     throw rtl::Exception(rtl::Format("Cannot listen on %s:%d", {host, port}));
-  // The library listens with a backlog of 5: a burst of new connections (a page and its files in
-  // a few browsers) would see its connects dropped and retried a second later. Listening again
-  // only raises the backlog.
-  ::listen(impl_->listeningSocket, SOMAXCONN);
   impl_->http = std::move(http);
   impl_->listener = std::thread([this] { impl_->http->Serve(); });
   impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
