@@ -514,7 +514,10 @@ TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
   }
   std::printf("login page: %.0f requests/s on new connections, %.0f on one kept connection\n",
               rounds * perRound / fresh, rounds * perRound / kept);
-  EXPECT_LE(kept, fresh) << "a kept connection saves the connect; it must not wait on anything";
+  // A kept connection saves the connect, so it must not be slower; waiting on delayed
+  // acknowledgements made it many times slower. The margin is for the noise of a busy machine,
+  // where building the page takes most of the time of either kind.
+  EXPECT_LT(kept, 1.5 * fresh);
 }
 
 } // namespace

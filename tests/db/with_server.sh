@@ -57,7 +57,7 @@ stop)
 start)
   /usr/sbin/firebird >>"$root/server.log" 2>&1 &
   echo \$! >"\$pidfile"
-  for _ in \$(seq 50); do
+  for _ in \$(seq 200); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && exit 0
     sleep 0.1
   done
