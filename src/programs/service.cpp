@@ -83,6 +83,8 @@ std::string ExecStart(const web::TServerOptions &options) {
     line += " --session-timeout " +
             std::to_string(
                 std::chrono::duration_cast<std::chrono::seconds>(options.SessionTimeout).count());
+  if (options.MaxGuestSessions != defaults.MaxGuestSessions)
+    line += " --max-guest-sessions " + std::to_string(options.MaxGuestSessions);
   return line;
 }
 

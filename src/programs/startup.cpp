@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -43,6 +44,8 @@ web::TServerOptions ParseOptions(int argc, const char *const *argv) {
       options.BindAddress = argv[++i];
     else if (option == "--session-timeout")
       options.SessionTimeout = std::chrono::seconds(rtl::StrToInt(argv[++i]));
+    else if (option == "--max-guest-sessions")
+      options.MaxGuestSessions = static_cast<size_t>(std::max(1, rtl::StrToInt(argv[++i])));
   }
   return options;
 }

@@ -27,7 +27,9 @@ public:
 //                       installs whose program folder is read-only;
 //   --port N            the HTTP port, 8888 by default;
 //   --bind ADDRESS      the address to listen on, every interface by default;
-//   --session-timeout S seconds a session lives after its last request, 120 by default.
+//   --session-timeout S seconds a session lives after its last request, 120 by default;
+//   --max-guest-sessions N  how many sessions that nobody has logged in to may live at once,
+//                       10,000 by default (at least 1).
 // Every other argument is left to the program. A value that is not a number raises rtl::Exception.
 web::TServerOptions ParseOptions(int argc, const char *const *argv);
 

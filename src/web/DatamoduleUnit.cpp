@@ -120,6 +120,26 @@ bool Tdmd::eq(const std::string &sql, const std::vector<memtable::Value> &params
   return true;
 }
 
+void Tdmd::CheckConnection() {
+  if (fdb.Alive())
+    return;
+  if (!fConnectionLost)
+    rtl::ShowMessage(rtl::Format("Spojení s databází %s bylo přerušeno", {fdb.DatabaseName}));
+  fConnectionLost = true;
+  fTr.Abandon();
+  fdb.Close();
+  try {
+    fdb.Open();
+    fTr.StartTransaction();
+  } catch (const std::exception &e) {
+    fTr.Abandon();
+    fdb.Close();
+    throw ConnectionError(fdb.DatabaseName, e);
+  }
+  fConnectionLost = false;
+  rtl::ShowMessage(rtl::Format("Spojení s databází %s je obnoveno", {fdb.DatabaseName}));
+}
+
 bool Tdmd::ZmenHeslo(int ALgNum, const std::string &APassword) {
   return eq("update SHAD set LGPASS=? where lgNum=?", {APassword, int64_t{ALgNum}});
 }

@@ -66,6 +66,12 @@ public:
   bool eq(const std::string &sql, const std::vector<memtable::Value> &params = {});
   // Writes a user's new password; the password is a bound value, never part of the text.
   bool ZmenHeslo(int ALgNum, const std::string &APassword);
+  // Opens the connection again when it was lost (the database server restarted, or the network
+  // failed): the loaded tables and the objects built on them stay as they are. A lost connection
+  // and its return are told to the server's operator. While the database cannot be reached it
+  // raises rtl::Exception "Nelze se pripojit k <database> [srv:<reason>] ". One round trip to the
+  // server when the connection stands.
+  void CheckConnection();
 
   // Creates and wires the model and engine objects and loads their tables, in the order they
   // depend on each other. Database errors reach the caller.
@@ -202,6 +208,7 @@ private:
   engine::TGlobal *fGlobal = nullptr;
   // The carry-over this module made and wired to itself, if any.
   engine::TPrevodSalda *fPrevodSaldaMade = nullptr;
+  bool fConnectionLost = false;
 };
 
 } // namespace web

@@ -10,16 +10,25 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
   settings.BindAddress = options.BindAddress;
   settings.Port = options.Port;
   settings.SessionTimeout = options.SessionTimeout;
+  settings.MaxGuestSessions = options.MaxGuestSessions;
   auto server = std::make_unique<iw::TIWServerController>(settings);
   const std::filesystem::path folder = options.SettingsFolder;
   server->Pool.OnCreateDataModule = [folder]() -> std::unique_ptr<rtl::TObject> {
     return Tdmd::Start(folder);
   };
-  iw::TDataModulePool &pool = server->Pool;
-  server->OnNewSession = [&pool](iw::TSession &session) {
-    session.SetData(std::make_unique<TIWUserSession>(pool));
+  server->OnNewSession = [&server = *server](iw::TSession &session) {
+    session.SetData(std::make_unique<TIWUserSession>(server.Pool, server.LoginThrottle));
   };
   server->StartPage = [] { return std::make_unique<TfLogin>(); };
+  server->OnSessionExpired = [](iw::TSession &session) {
+    if (auto *login = dynamic_cast<TfLogin *>(session.ActivePage()))
+      login->iwLog.Caption = "Relace vypršela, přihlaste se prosím znovu";
+  };
+  // Only a logged-in session keeps the one data module: a failed login, a logout or a password
+  // change gives it back with the end of its request, so that the next user can log in at once.
+  server->OnRequestDone = [](iw::TSession &session) {
+    dynamic_cast<TIWUserSession &>(*session.Data()).EndRequest(session.LoggedIn());
+  };
   server->Pool.Activate();
   return server;
 }

@@ -1,6 +1,7 @@
 // The server of the web application: its fixed settings, the pool with the one data module, which
 // is created (and the database opened) before the server listens, and the session object that
-// every new browser session gets. Every session starts on the login page.
+// every new browser session gets. Every session starts on the login page, and only a logged-in
+// session keeps the data module beyond its request.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@ struct TServerOptions {
   std::string BindAddress = "0.0.0.0";
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
+  size_t MaxGuestSessions = 10000; // sessions that nobody has logged in to
 };
 
 // Creates the server and its data module. Raises rtl::Exception "Nelze se pripojit k ..." when the

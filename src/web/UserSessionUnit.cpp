@@ -5,7 +5,17 @@ namespace web {
 Tdmd &TIWUserSession::DataMain() {
   if (fDmd == nullptr)
     fDmd = &dynamic_cast<Tdmd &>(*pool_.Lock());
+  if (!fConnectionChecked) {
+    fDmd->CheckConnection();
+    fConnectionChecked = true;
+  }
   return *fDmd;
+}
+
+void TIWUserSession::EndRequest(bool loggedIn) {
+  fConnectionChecked = false;
+  if (!loggedIn)
+    ReleaseModule();
 }
 
 void TIWUserSession::ReleaseModule() {

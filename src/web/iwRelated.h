@@ -20,7 +20,7 @@ namespace web {
 
 template <class TPage> void Move() {
   if constexpr (!std::is_same_v<TPage, TfLogin>) {
-    if (!UserSession().LoggedIn) {
+    if (!iw::TSession::Current().LoggedIn()) {
       iw::TSession::Current().Move(std::make_unique<TfLogin>());
       return;
     }

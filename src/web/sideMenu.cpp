@@ -16,7 +16,7 @@ TiwLeft::TiwLeft(iw::TIWAppForm &owner)
   owner.OnEvent("TestPrit", [] { Move<TiwTestPritomnosti>(); });
   owner.OnEvent("Dochazka", [] { Move<TiwDochazka>(); });
   owner.OnEvent("Autorizace", [] {
-    UserSession().LoggedIn = false;
+    iw::TSession::Current().SetLoggedIn(false);
     Move<TfLogin>();
   });
   owner.OnEvent("ZmenaHesla", [] { Move<TfiwZmenaHesla>(); });

@@ -1,5 +1,7 @@
 #include "web/uLogin.h"
 
+#include "platform/rtl/dialogs.h"
+#include "platform/rtl/format.h"
 #include "platform/web/layout.h"
 #include "web/Welcome.h"
 #include "web/iwRelated.h"
@@ -18,6 +20,19 @@ std::string Cut255(const std::string &text) {
   return text;
 }
 
+// The typed name as the server's log may show it: one line, at most 64 characters.
+std::string Printable(const std::string &text) {
+  std::string line;
+  size_t chars = 0;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u & 0xC0) != 0x80 && chars++ == 64)
+      return line + "...";
+    line += u < 0x20 || u == 0x7F ? '?' : c;
+  }
+  return line;
+}
+
 } // namespace
 
 TfLogin::TfLogin()
@@ -32,6 +47,7 @@ TfLogin::TfLogin()
   ActiveControl = &iwPassword;
   OnEvent("iwButLog", [this] { DoLogin(); });
   OnEvent("iwPassword", [this] { DoLogin(); });
+  OnDefaultAction([this] { DoLogin(); }); // Enter in the name field
 }
 
 std::string TfLogin::RenderBody() const {
@@ -47,15 +63,23 @@ std::string TfLogin::RenderBody() const {
 void TfLogin::DoLogin() {
   const std::string name = Cut255(iwLogin.Text);
   const std::string password = Cut255(iwPassword.Text);
+  const std::string &address = iw::TSession::Current().ClientAddress();
+  // Before the data module is taken: a throttled attempt must not keep other users out.
+  iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
+  throttle.BeforeAttempt(address);
   Tdmd &module = Dmd();
   if (!module.fLogin->CheckPassword(name, password)) {
+    throttle.Failed(address);
+    rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
+                                 {Printable(name), address}));
     iwLog.Caption = "Spatne zadany login/password";
-    iwPassword.Text.clear(); // a typed password is never sent back in the page
+    iwPassword.Text.clear();
     return;
   }
+  throttle.Succeeded(address);
   iwLog.Caption = "login OK";
   module.Prihlaseni(module.fLogin->lgNum());
-  UserSession().LoggedIn = true;
+  iw::TSession::Current().SetLoggedIn(true);
   if (iwLogin.Text == iwPassword.Text)
     Move<TfiwZmenaHesla>();
   else

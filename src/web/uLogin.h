@@ -20,7 +20,9 @@ public:
   iw::TIWButton iwButLog;
 
   // Checks the name and password. A user whose password is his name goes on to change it, any
-  // other to the welcome page; a failure stays here with "Spatne zadany login/password".
+  // other to the welcome page; a failure stays here with "Spatne zadany login/password" and is
+  // told to the server's operator with the name and the client's address (never the password).
+  // An address that keeps failing waits before each further attempt.
   void DoLogin();
 };
 

@@ -1,14 +1,29 @@
 #include "web/uZmenHeslo.h"
 
+#include "platform/db/query.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/format.h"
 #include "web/iwRelated.h"
 
 namespace web {
+
+namespace {
+
+// The longest password the users table holds, in characters of its code page.
+int LongestPassword(Tdmd &module) {
+  db::TIBQuery column(module.fTr);
+  column.Select("select LGPASS from SHAD where 1=0");
+  return column.FieldByName("LGPASS").Size();
+}
+
+} // namespace
 
 TfiwZmenaHesla::TfiwZmenaHesla()
     : iw::TIWAppForm("fiwZmenaHesla"), lblSignIn(*this, "lblSignIn", "Změňte prosím vaše heslo"),
       lbpassword(*this, "lbpassword", "nové heslo"), edPassword(*this, "edPassword"),
       lbpassword2(*this, "lbpassword2", "nové heslo znovu"), edPassword2(*this, "edPassword2"),
-      iwLogin(*this, "iwLogin", "Nastav"), lAuth(*this, "lAuth") {
+      iwLogin(*this, "iwLogin", "Nastav"), lAuth(*this, "lAuth"),
+      lnkSignIn(*this, "lnkSignIn", "login ") {
   Title = "Změna hesla";
   lblSignIn.Font.Color = "gray";
   lblSignIn.Font.Size = 18;
@@ -16,8 +31,10 @@ TfiwZmenaHesla::TfiwZmenaHesla()
   edPassword2.Password = true;
   lAuth.Font.Color = "red";
   lAuth.Visible = false;
+  lnkSignIn.Font.Color = "red";
   ActiveControl = &edPassword;
   OnEvent("iwLogin", [this] { iwLoginClick(); });
+  OnDefaultAction([this] { iwLoginClick(); }); // Enter in either edit
 }
 
 std::string TfiwZmenaHesla::RenderBody() const {
@@ -25,22 +42,32 @@ std::string TfiwZmenaHesla::RenderBody() const {
 <div class="iw-row">{{{lbpassword}}}<br>{{{edPassword}}}</div>
 <div class="iw-row">{{{lbpassword2}}}<br>{{{edPassword2}}}</div>
 <div class="iw-row">{{{iwLogin}}}</div>
-<div class="iw-row">{{{lAuth}}}</div>)");
+<div class="iw-row">{{{lAuth}}}</div>
+<div class="iw-row">{{{lnkSignIn}}}</div>)");
 }
 
 void TfiwZmenaHesla::iwLoginClick() {
   Tdmd &module = Dmd();
   const int user = module.fGroup->LGNUM();
-  if (edPassword.Text != edPassword2.Text) {
-    lAuth.Caption = "Hesla se neshodují, opakujte zadání znovu";
+  const auto refuse = [this](std::string message) {
+    lAuth.Caption = std::move(message);
     lAuth.Visible = true;
-    edPassword.Text.clear(); // typed passwords are never sent back in the page
+    edPassword.Text.clear();
     edPassword2.Text.clear();
-    return;
-  }
+  };
+  if (edPassword.Text != edPassword2.Text)
+    return refuse("Hesla se neshodují, opakujte zadání znovu");
+  // The database would put "?" in place of what its code page lacks, and would refuse a longer
+  // text with an error of its own; neither may pass as a changed password.
+  if (!rtl::FitsCp1250(edPassword.Text))
+    return refuse("Heslo obsahuje znak, který nelze uložit; zvolte jiné heslo");
+  if (const int longest = LongestPassword(module);
+      static_cast<int>(rtl::Utf8ToCp1250(edPassword.Text).size()) > longest)
+    return refuse(rtl::Format("Heslo může mít nejvýše %d znaků", {longest}));
   if (module.ZmenHeslo(user, edPassword.Text)) {
     module.ReloadSHAD();
-    UserSession().LoggedIn = false; // the new password counts from the next login
+    // The new password counts from the next login.
+    iw::TSession::Current().SetLoggedIn(false);
     Move<TfLogin>();
   }
 }

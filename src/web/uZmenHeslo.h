@@ -1,4 +1,5 @@
-// The password page: the new password twice; equal entries are written and the login follows.
+// The password page: the new password twice; equal entries that the users table can hold are
+// written and the login follows.
 #pragma once
 
 #include "platform/web/controls.h"
@@ -18,6 +19,7 @@ public:
   iw::TIWEdit edPassword2;
   iw::TIWButton iwLogin;
   iw::TIWLabel lAuth;
+  iw::TIWLink lnkSignIn; // posts nothing that the page answers
 
   void iwLoginClick();
 };

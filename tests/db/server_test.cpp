@@ -2,14 +2,33 @@
 // started by with_server.sh, which names the database in RAVK_TEST_SERVER.
 #include <gtest/gtest.h>
 
+#include "support/httpform.h"
+
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/db/script.h"
 #include "support/schemadb.h"
 #include "web/DatamoduleUnit.h"
+#include "web/ServerController.h"
 
 namespace {
+
+// A new database through the server at `path`, from the schema and the given scripts of tests/db.
+void CreateServerDatabase(const std::string &path, std::initializer_list<const char *> scripts) {
+  db::TIBDatabase database;
+  database.DatabaseName = path;
+  database.UserName = "SYSDBA";
+  database.Password = "masterkey";
+  database.Role.clear();
+  database.CreateDatabase();
+  db::TIBTransaction transaction(database);
+  db::RunScript(transaction, testsupport::ReadTextFile(RAVK_SCHEMA));
+  for (const char *script : scripts)
+    db::RunScript(transaction,
+                  testsupport::ReadTextFile(std::string(RAVK_TEST_DB_DIR) + "/" + script));
+  transaction.Commit();
+}
 
 TEST(ServerConnection, DataModuleWorksThroughTheServer) {
   const char *path = std::getenv("RAVK_TEST_SERVER");
@@ -42,6 +61,55 @@ TEST(ServerConnection, DataModuleWorksThroughTheServer) {
   std::ofstream(folder / "vk.ini")
       << "[INWEB]\nDBPATH=" << path << "\nDBUSER=SYSDBA\nDBPASSWORD=wrong\n";
   EXPECT_THROW(web::Tdmd{folder}, rtl::Exception);
+}
+
+TEST(ServerConnection, TheWebServerComesBackAfterTheDatabaseServerRestarts) {
+  const char *path = std::getenv("RAVK_TEST_SERVER");
+  const char *control = std::getenv("RAVK_TEST_SERVER_CONTROL");
+  if (path == nullptr || control == nullptr)
+    GTEST_SKIP() << "runs under tests/db/with_server.sh";
+  const std::string database = std::string(path) + ".restart.fdb";
+  const auto folder =
+      std::filesystem::path(database.substr(database.find(':') + 1)).parent_path() / "restart";
+  std::filesystem::create_directories(folder);
+  CreateServerDatabase(database, {"model_rows.sql"});
+  std::ofstream(folder / "vk.ini")
+      << "[INWEB]\nDBPATH=" << database << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
+  web::TServerOptions options;
+  options.SettingsFolder = folder;
+  const auto server = web::CreateServerController(options);
+  const int port = server->Start("127.0.0.1", 0);
+
+  // One login through the browser: its answer to the post, and the page it then shows.
+  const auto logIn = [port](int &status, std::string &body) {
+    testsupport::TBrowser browser(port);
+    browser.Show();
+    const auto posted =
+        browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+    status = posted ? posted->status : -1;
+    body = posted ? posted->body : std::string();
+    browser.Show();
+    const std::string page = browser.page;
+    browser.PostEvent("Autorizace");
+    return page;
+  };
+  int status = 0;
+  std::string body;
+  ASSERT_EQ(logIn(status, body), "fWelcome");
+
+  ASSERT_EQ(std::system((std::string(control) + " stop").c_str()), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(logIn(status, body), "fLogin");
+  EXPECT_EQ(status, 500);
+  EXPECT_TRUE(testsupport::Contains(body, "Nelze se pripojit k " + database)) << body;
+
+  ASSERT_EQ(std::system((std::string(control) + " start").c_str()), 0);
+  EXPECT_EQ(logIn(status, body), "fWelcome") << body;
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(testsupport::Contains(told, "Spojení s databází " + database + " bylo přerušeno"))
+      << told;
+  EXPECT_TRUE(testsupport::Contains(told, "Spojení s databází " + database + " je obnoveno"))
+      << told;
 }
 
 } // namespace

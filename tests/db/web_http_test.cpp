@@ -6,11 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "support/httpform.h"
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +49,64 @@ std::string LogIn(TBrowser &browser, const std::string &name, const std::string 
   browser.Show();
   browser.PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
   return browser.Show();
+}
+
+// Seconds that `count` requests of the session's page take, over one kept connection or each on a
+// new one; infinity when one of them fails.
+double SecondsForPages(int port, const std::string &cookie, bool keepAlive, int count) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(keepAlive);
+  client.set_tcp_nodelay(true); // as browsers send
+  const httplib::Headers headers{{"Cookie", cookie}, {"Accept-Encoding", "identity"}};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    const auto result = client.Get("/", headers);
+    if (!result || result->status != 200)
+      return std::numeric_limits<double>::infinity();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A connection to the server on 127.0.0.1 that the test drives byte by byte; closed with the
+// object.
+class TRawConnection {
+public:
+  explicit TRawConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ =
+        ::connect(socket_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+  }
+  ~TRawConnection() { ::close(socket_); }
+  TRawConnection(const TRawConnection &) = delete;
+  TRawConnection &operator=(const TRawConnection &) = delete;
+
+  bool Connected() const { return connected_; }
+  // False once the server has closed the connection.
+  bool Send(std::string_view bytes) {
+    return ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+
+private:
+  int socket_;
+  bool connected_ = false;
+};
+
+// Seconds that a browser takes to log in and be shown the welcome page.
+double SecondsToLogIn(int port) {
+  const auto start = std::chrono::steady_clock::now();
+  TBrowser browser(port);
+  browser.Show();
+  browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  browser.Show();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool welcomed = browser.page == "fWelcome";
+  browser.PostEvent("Autorizace"); // gives the data module back
+  return welcomed ? seconds : std::numeric_limits<double>::infinity();
 }
 
 class WebHttp : public ::testing::Test {
@@ -215,6 +282,9 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
       "iwButLog", {{"iwLogin", std::string((1 << 20) + 1, 'a')}, {"iwPassword", "tajne"}});
   ASSERT_TRUE(result) << httplib::to_string(result.error());
   EXPECT_EQ(result->status, 413);
+  EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_TRUE(Contains(result->body, "Odeslaný formulář je příliš velký, nebyl zpracován."))
+      << result->body;
   const std::string html = browser.Show();
   EXPECT_EQ(browser.page, "fLogin");
   EXPECT_EQ(Label(html, "iwLog"), "Docházkový systém dorvan ") << "no login was tried";
@@ -222,6 +292,232 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
   EXPECT_EQ(Users(), users);
 
   EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
+}
+
+TEST_F(WebHttp, ThePasswordPageWritesOnlyWhatTheUsersTableHoldsAndEnterActsAsItsButton) {
+  const std::string x32(32, 'x'), z32 = [] {
+    std::string text;
+    for (int i = 0; i < 32; ++i)
+      text += "ž"; // one character of the code page, two bytes of UTF-8
+    return text;
+  }();
+  const struct {
+    const char *what;
+    const char *event; // "" is Enter in an edit
+    std::string first, second;
+    std::string refusal; // lAuth's text, or "" when the password is written
+  } cases[] = {
+      {"a character outside the code page", "iwLogin", "ab😀", "ab😀",
+       "Heslo obsahuje znak, který nelze uložit; zvolte jiné heslo"},
+      {"one character too many", "iwLogin", x32 + "x", x32 + "x",
+       "Heslo může mít nejvýše 32 znaků"},
+      {"Enter with two different entries", "", "nove-1", "nove-2",
+       "Hesla se neshodují, opakujte zadání znovu"},
+      {"Enter with two equal entries", "", "Enter-1", "Enter-1", ""},
+      {"the longest password", "iwLogin", x32, x32, ""},
+      {"the longest in letters of two bytes", "iwLogin", z32, z32, ""},
+  };
+  std::string password = "admin";
+  TBrowser browser(port_);
+  for (const auto &c : cases) {
+    LogIn(browser, "admin", password);
+    if (browser.page == "fWelcome") {
+      browser.PostEvent("ZmenaHesla");
+      browser.Show();
+    }
+    ASSERT_EQ(browser.page, "fiwZmenaHesla") << c.what;
+    const std::string users = Users();
+    browser.PostEvent(c.event, {{"edPassword", c.first}, {"edPassword2", c.second}});
+    const std::string html = browser.Show();
+    EXPECT_FALSE(Contains(html, c.first)) << c.what << ": a typed password is never sent back";
+    if (c.refusal.empty()) {
+      EXPECT_EQ(browser.page, "fLogin") << c.what;
+      EXPECT_TRUE(Contains(Users(), "LGNAME=admin;LGPASS=" + c.first + ";")) << c.what;
+      password = c.first;
+    } else {
+      EXPECT_EQ(browser.page, "fiwZmenaHesla") << c.what;
+      EXPECT_EQ(Label(html, "lAuth"), c.refusal) << c.what;
+      EXPECT_TRUE(Contains(html, R"(id="lnkSignIn" name="event" value="lnkSignIn" class="iw-link")"
+                                 R"( style="color:red;">login </button>)"))
+          << html;
+      EXPECT_EQ(Users(), users) << c.what << ": nothing is written";
+    }
+  }
+}
+
+TEST_F(WebHttp, EnterInEitherLoginFieldLogsInAndNeverSendsThePasswordBack) {
+  const struct {
+    const char *event; // "" is Enter in the name field
+    const char *password;
+    const char *page;
+  } cases[] = {
+      {"", "tajne", "fWelcome"},
+      {"", "spatne-heslo", "fLogin"},
+      {"iwPassword", "spatne-heslo", "fLogin"},
+      {"iwButLog", "spatne-heslo", "fLogin"},
+  };
+  for (const auto &c : cases) {
+    server_->Sessions().Clear();
+    TBrowser browser(port_);
+    browser.Show();
+    browser.PostEvent(c.event, {{"iwLogin", "vedouci"}, {"iwPassword", c.password}});
+    const std::string html = browser.Show();
+    EXPECT_EQ(browser.page, c.page) << c.event << "/" << c.password;
+    EXPECT_FALSE(Contains(html, c.password)) << c.event << "/" << c.password;
+  }
+}
+
+TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPage) {
+  TBrowser browser(port_);
+  browser.Show();
+  const std::string cookie = browser.cookie;
+  server_->Sessions().Clear(); // as the timer does two minutes after the last request
+  const auto posted =
+      browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303);
+  EXPECT_NE(browser.cookie, cookie);
+  const std::string html = browser.Show();
+  EXPECT_EQ(browser.page, "fLogin") << "the form of the old session is not run";
+  EXPECT_EQ(Label(html, "iwLog"), "Relace vypršela, přihlaste se prosím znovu");
+  EXPECT_FALSE(Contains(html, "tajne"));
+
+  EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
+  server_->Sessions().Clear();
+  EXPECT_EQ(Label(browser.Show(), "iwLog"), "Docházkový systém dorvan ")
+      << "a page merely shown again has nothing to say";
+}
+
+TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTheOldOneReachesNothing) {
+  TBrowser browser(port_);
+  browser.Show();
+  const std::string planted = browser.cookie;
+  const auto posted =
+      browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  ASSERT_TRUE(posted);
+  EXPECT_TRUE(posted->has_header("Set-Cookie"));
+  EXPECT_NE(browser.cookie, planted);
+  EXPECT_EQ(Label(browser.Show(), "cLname"), "vedouci");
+
+  TBrowser intruder(port_);
+  intruder.cookie = planted;
+  intruder.Show();
+  EXPECT_EQ(intruder.page, "fLogin");
+  EXPECT_NE(intruder.cookie, planted);
+}
+
+TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndSlowedAfterFive) {
+  TBrowser browser(port_);
+  browser.Show();
+  const auto attempt = [&](const char *password) {
+    const auto start = std::chrono::steady_clock::now();
+    browser.PostEvent("iwButLog", {{"iwLogin", "vedouci\nforged line"}, {"iwPassword", password}});
+    browser.Show();
+    return std::chrono::steady_clock::now() - start;
+  };
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; ++i)
+    attempt("heslo-1234");
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Contains(told, "Neúspěšné přihlášení uživatele \"vedouci?forged line\" z adresy "
+                             "127.0.0.1\n"))
+      << told;
+  EXPECT_FALSE(Contains(told, "heslo-1234")) << told;
+
+  // Only a lower bound: the throttle sleeps at least its three seconds, however busy the machine.
+  EXPECT_GE(attempt("heslo-1234"), std::chrono::seconds(3)) << "the sixth failure waits";
+  EXPECT_EQ(browser.page, "fLogin");
+  server_->LoginThrottle.Succeeded("127.0.0.1");
+}
+
+TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
+  const struct {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> logins; // name, password, in turn
+    const char *event; // then posted on the page the browser is on, if any
+    bool keeps;
+  } cases[] = {
+      {"a failed login", {{"vedouci", "spatne"}}, nullptr, false},
+      {"two failed logins", {{"vedouci", "spatne"}, {"nikdo", ""}}, nullptr, false},
+      {"a login", {{"vedouci", "tajne"}}, nullptr, true},
+      {"a login and Odhlášení", {{"vedouci", "tajne"}}, "Autorizace", false},
+      {"a login and a new password", {{"admin", "admin"}}, "iwLogin", false},
+  };
+  for (const auto &c : cases) {
+    server_->Sessions().Clear();
+    TBrowser first(port_);
+    for (const auto &[name, password] : c.logins)
+      LogIn(first, name, password);
+    if (c.event) {
+      first.PostEvent(c.event, {{"edPassword", "admin"}, {"edPassword2", "admin"}});
+      first.Show();
+      EXPECT_EQ(first.page, "fLogin") << c.what;
+    }
+    TBrowser next(port_);
+    next.Show();
+    const auto posted =
+        next.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+    ASSERT_TRUE(posted) << c.what;
+    EXPECT_EQ(posted->status, c.keeps ? 500 : 303) << c.what;
+    EXPECT_EQ(Contains(posted->body, "There are no available objects in the pool"), c.keeps)
+        << c.what;
+    next.Show();
+    EXPECT_EQ(next.page, c.keeps ? "fLogin" : "fWelcome") << c.what;
+  }
+}
+
+TEST_F(WebHttp, IdleAndTricklingConnectionsDoNotHoldUpALogin) {
+  const double alone = SecondsToLogIn(port_);
+  ASSERT_LT(alone, 10.0);
+
+  std::vector<std::unique_ptr<TRawConnection>> idle, slow;
+  for (int i = 0; i < 100; ++i)
+    idle.push_back(std::make_unique<TRawConnection>(port_));
+  for (int i = 0; i < 50; ++i)
+    slow.push_back(std::make_unique<TRawConnection>(port_));
+  // Each slow client sends a byte of its headers every half second, never finishing them; the
+  // thread stops with the test, and after 30 seconds in any case.
+  std::atomic<bool> stop = false;
+  std::thread trickle([&] {
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(100, 'a');
+    for (size_t i = 0; i < request.size() && !stop && i < 60; ++i) {
+      for (auto &connection : slow)
+        connection->Send(request.substr(i, 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(1)); // every connection is in by now
+  const double loaded = SecondsToLogIn(port_);
+  stop = true;
+  trickle.join();
+  int connected = 0;
+  for (const auto &connection : idle)
+    connected += connection->Connected();
+  std::printf("login and welcome page: %.0f ms alone, %.0f ms beside %d idle and 50 trickling "
+              "connections\n",
+              alone * 1000, loaded * 1000, connected);
+  EXPECT_EQ(connected, 100);
+  // Starved, the login would wait for the idle connections to time out (seconds each round).
+  EXPECT_LT(loaded, 1.0 + 5 * alone);
+}
+
+TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
+  TBrowser browser(port_);
+  browser.Show();
+  // Rounds of each kind in turn, so that a busy moment of the machine weighs on both alike.
+  constexpr int rounds = 10, perRound = 20;
+  double fresh = 0, kept = 0;
+  for (int round = 0; round < rounds; ++round) {
+    fresh += SecondsForPages(port_, browser.cookie, false, perRound);
+    kept += SecondsForPages(port_, browser.cookie, true, perRound);
+  }
+  std::printf("login page: %.0f requests/s on new connections, %.0f on one kept connection\n",
+              rounds * perRound / fresh, rounds * perRound / kept);
+  // A kept connection saves the connect, so it must not be slower; waiting on delayed
+  // acknowledgements made it many times slower. The margin is for the noise of a busy machine,
+  // where building the page takes most of the time of either kind.
+  EXPECT_LT(kept, 1.5 * fresh);
 }
 
 } // namespace

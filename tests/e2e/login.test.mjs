@@ -41,3 +41,21 @@ test('refuses wrong logins; Enter with the right password forces a new one', asy
   await page.reload();
   assert.equal(await pageName(page), 'fiwZmenaHesla', 'the session stays on that page');
 });
+
+test('Enter in the name field logs in as the button does and never shows the password ' +
+     'again', async (t) => {
+  const app = await startApp(t);
+  const page = await openWindow(t, browser);
+  await page.goto(app.url);
+  await page.fill('#iwLogin', 'recepce');
+  await page.fill('#iwPassword', 'spatne-heslo');
+  await navigating(page, () => page.press('#iwLogin', 'Enter'));
+  assert.equal(await pageName(page), 'fLogin');
+  assert.equal(await text(page, 'iwLog'), failedLogin);
+  assert.equal(await page.inputValue('#iwPassword'), '');
+  assert.ok(!(await page.content()).includes('spatne-heslo'));
+
+  await page.fill('#iwPassword', 'recepce');
+  await navigating(page, () => page.press('#iwLogin', 'Enter'));
+  assert.equal(await pageName(page), 'fiwZmenaHesla');
+});

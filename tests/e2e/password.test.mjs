@@ -47,3 +47,25 @@ test('refuses entries that differ, writes equal ones; only the new password logs
   await logIn(page, 'admin', 'Leto-2025');
   assert.equal(await pageName(page), 'fWelcome');
 });
+
+test('Enter in either entry acts as "Nastav"', async (t) => {
+  const app = await startApp(t);
+  const page = await openWindow(t, browser);
+  await page.goto(app.url);
+  await logIn(page, 'mistr', 'mistr');
+  assert.equal(await pageName(page), 'fiwZmenaHesla');
+
+  await page.fill('#edPassword', 'Zima-2025');
+  await page.fill('#edPassword2', 'Zima-2026');
+  await navigating(page, () => page.press('#edPassword', 'Enter'));
+  assert.equal(await pageName(page), 'fiwZmenaHesla');
+  assert.equal(await text(page, 'lAuth'), 'Hesla se neshodují, opakujte zadání znovu');
+  assert.ok(!(await page.content()).includes('Zima-202'), 'the typed entries are not sent back');
+
+  await page.fill('#edPassword', 'Zima-2025');
+  await page.fill('#edPassword2', 'Zima-2025');
+  await navigating(page, () => page.press('#edPassword2', 'Enter'));
+  assert.equal(await pageName(page), 'fLogin', 'the password was written');
+  await logIn(page, 'mistr', 'Zima-2025');
+  assert.equal(await pageName(page), 'fWelcome');
+});

@@ -66,6 +66,13 @@ void TIBDatabase::Open() {
   Check(status);
 }
 
+bool TIBDatabase::Alive() const {
+  if (!Connected())
+    return false;
+  ISC_STATUS_ARRAY status;
+  return fb_ping(status, &handle_->db) == 0;
+}
+
 void TIBDatabase::Close() {
   if (!Connected())
     return;
@@ -104,6 +111,8 @@ TIBTransaction::~TIBTransaction() {
 }
 
 bool TIBTransaction::InTransaction() const { return handle_->tr != 0; }
+
+void TIBTransaction::Abandon() { handle_->tr = 0; }
 
 void TIBTransaction::StartTransaction() {
   if (InTransaction())

@@ -47,8 +47,12 @@ public:
 
   // Raises EIBInterBaseError when the database cannot be opened.
   void Open();
+  // Also forgets a connection that the server has lost.
   void Close();
   bool Connected() const;
+  // Asks the server whether the connection still stands (one round trip); false when it does not
+  // or when the database is not open.
+  bool Alive() const;
 
   // Creates a database file with the connection's user and password, in WIN1250, and connects.
   void CreateDatabase();
@@ -77,6 +81,9 @@ public:
   void Rollback();
   void RollbackRetaining();
   bool InTransaction() const;
+  // Forgets the transaction without asking the server: for a connection that the server lost,
+  // where the transaction is gone with it.
+  void Abandon();
 
   TIBDatabase &Database() const { return database_; }
 

@@ -75,6 +75,8 @@ std::string Utf8ToCp1250(std::string_view text) {
   return converter.Run(text, Utf8Sequence);
 }
 
+bool FitsCp1250(std::string_view text) { return Cp1250ToUtf8(Utf8ToCp1250(text)) == text; }
+
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   thread_local Converter little("UTF-8", "UTF-16LE");
   thread_local Converter big("UTF-8", "UTF-16BE");

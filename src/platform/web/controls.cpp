@@ -59,7 +59,7 @@ std::string TIWLabel::RenderVisible() const {
 }
 
 TIWEdit::TIWEdit(TIWAppForm &owner, std::string name, std::string text)
-    : TIWControl(owner, std::move(name)), Text(std::move(text)) {}
+    : TIWControl(owner, std::move(name)), Text(text), initialText_(std::move(text)) {}
 
 void TIWEdit::ReadValue(const TFormValues &values) {
   if (values.Has(Name()))
@@ -74,7 +74,7 @@ std::string TIWEdit::RenderVisible() const {
       TTemplateValues()
           .Set("type", Password ? "password" : "text")
           .Set("name", Name())
-          .Set("text", Text)
+          .Set("text", Password && Text != initialText_ ? std::string() : Text)
           .Set("focus", HasFocus())
           .Set("posts", PostsEvent()));
 }

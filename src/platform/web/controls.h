@@ -68,11 +68,16 @@ class TIWEdit : public TIWControl {
 public:
   TIWEdit(TIWAppForm &owner, std::string name, std::string text = "");
   std::string Text;
+  // A password edit shows its initial text, but never a text that was typed into it: a page that
+  // comes back after a post must not carry the password in its markup.
   bool Password = false;
   void ReadValue(const TFormValues &values) override;
 
 protected:
   std::string RenderVisible() const override;
+
+private:
+  const std::string initialText_;
 };
 
 class TIWButton : public TIWControl {

@@ -3,16 +3,20 @@
 #include "platform/web/server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/web/connections.h"
 #include "platform/web/download.h"
 #include "platform/web/layout.h"
 
@@ -21,7 +25,9 @@ namespace iw {
 namespace {
 
 constexpr std::string_view CookieName = "iw_session";
-// Far above any form of the application, far below what would hurt the server.
+// The body of a post may hold at most 1 MiB: the forms of the application send a few hundred
+// bytes, and the server keeps a body in memory while it reads it. A larger one gets 413 with a
+// short page.
 constexpr size_t MaxPostLength = 1 << 20;
 
 // The value of our cookie among those the browser sent, or "".
@@ -65,8 +71,10 @@ std::string SafeContentType(const std::string &type) {
 
 struct TIWServerController::Impl {
   Impl(TIWServerController &owner, rtl::Clock clock)
-      : owner(owner), sessions(std::move(clock), owner.settings_.SessionTimeout,
-                               [this](TSession &session) { StartSession(session); }) {}
+      : owner(owner), sessions(
+                          std::move(clock), owner.settings_.SessionTimeout,
+                          [this](TSession &session) { StartSession(session); },
+                          owner.settings_.MaxGuestSessions) {}
 
   void StartSession(TSession &session) {
     if (owner.OnNewSession)
@@ -84,10 +92,24 @@ struct TIWServerController::Impl {
   void Serve(const httplib::Request &req, httplib::Response &res, bool post) {
     res.set_header("Cache-Control", "no-store");
     try {
-      TSessionLease lease(sessions, SessionCookie(req));
-      if (lease.IsNew())
+      const std::string cookie = SessionCookie(req);
+      TSessionLease lease(sessions, cookie);
+      lease.Session().SetClientAddress(req.remote_addr);
+      std::exception_ptr failure;
+      try {
+        if (lease.IsNew() && post && !cookie.empty() && owner.OnSessionExpired)
+          owner.OnSessionExpired(lease.Session());
+        Answer(lease.Session(), req, res, post);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (owner.OnRequestDone)
+        owner.OnRequestDone(lease.Session());
+      // A new session, or one that a login gave a new id.
+      if (lease.Session().Id() != cookie)
         res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
-      Answer(lease.Session(), req, res, post);
+      if (failure)
+        std::rethrow_exception(failure);
     } catch (const std::exception &e) {
       ShowError(res, e.what());
     } catch (...) {
@@ -111,17 +133,31 @@ struct TIWServerController::Impl {
     }
   }
 
-  std::unique_ptr<httplib::Server> NewHttpServer() {
-    auto server = std::make_unique<httplib::Server>();
+  std::unique_ptr<THttpServer> NewHttpServer() {
+    auto server = std::make_unique<THttpServer>(owner.settings_.Connections);
     server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
                                  {"X-Frame-Options", "DENY"},
                                  {"Referrer-Policy", "same-origin"}});
     server->set_payload_max_length(MaxPostLength);
+    server->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request &, httplib::Response &res) {
+          if (res.status != 413)
+            return httplib::Server::HandlerResponse::Unhandled;
+          res.set_content(RenderErrorPage(owner.settings_.DisplayName,
+                                          "Odeslaný formulář je příliš velký, nebyl zpracován."),
+                          "text/html; charset=utf-8");
+          return httplib::Server::HandlerResponse::Handled;
+        }));
     // The library's default, SO_REUSEPORT, would let a second server share our port unnoticed;
-    // SO_REUSEADDR only lets a restarted server take it back at once.
+    // SO_REUSEADDR only lets a restarted server take it back at once. The library writes the
+    // headers and the body of an answer apart; with Nagle's algorithm on, the body would wait for
+    // the client's delayed acknowledgement of the headers (40 ms on every kept connection).
+    // Accepted connections inherit TCP_NODELAY from the listening socket.
+    server->set_tcp_nodelay(true);
     server->set_socket_options([](socket_t sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server->Get("/", [this](const httplib::Request &req, httplib::Response &res) {
       Serve(req, res, false);
@@ -154,9 +190,8 @@ struct TIWServerController::Impl {
   TSessionManager sessions;
 
   std::mutex startStop; // one Start or Stop at a time
-  std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<THttpServer> http;
   std::thread listener;
-  std::atomic<bool> listenerDone = false;
   std::thread sweeper;
 
   std::mutex mutex; // guards the rest
@@ -175,20 +210,11 @@ int TIWServerController::Start(const std::string &host, int port) {
   if (impl_->http)
     throw rtl::Exception("The server runs already");
   auto http = impl_->NewHttpServer();
-  const int bound = port == 0                        ? http->bind_to_any_port(host)
-                    : http->bind_to_port(host, port) ? port
-                                                     : -1;
+  const int bound = http->Bind(host, port);
   if (bound <= 0)
     throw rtl::Exception(rtl::Format("Cannot listen on %s:%d", {host, port}));
   impl_->http = std::move(http);
-  impl_->listenerDone = false;
-  impl_->listener = std::thread([this] {
-    impl_->http->listen_after_bind();
-    impl_->listenerDone = true;
-  });
-  // The HTTP server ignores stop() until its loop runs, so Start returns only once it does.
-  while (!impl_->http->is_running() && !impl_->listenerDone)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->listener = std::thread([this] { impl_->http->Serve(); });
   impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
   std::lock_guard lock(impl_->mutex);
   impl_->port = bound;
@@ -206,7 +232,7 @@ void TIWServerController::Stop() {
   if (!impl_->http)
     return;
   // The listener returns once the requests in progress are answered.
-  impl_->http->stop();
+  impl_->http->Halt();
   impl_->listener.join();
   {
     std::lock_guard lock(impl_->mutex);

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "platform/rtl/clock.h"
+#include "platform/web/deadlines.h"
 #include "platform/web/form.h"
 #include "platform/web/pool.h"
 #include "platform/web/session.h"
+#include "platform/web/throttle.h"
 
 namespace iw {
 
@@ -22,6 +24,10 @@ struct TServerSettings {
   std::string BindAddress = "0.0.0.0";
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
+  // How many sessions that nobody has logged in to may live at once; the longest idle gives way.
+  size_t MaxGuestSessions = 10000;
+  // Deadlines and limits of the HTTP connections.
+  TConnectionSettings Connections;
   // How often the server's timer ends expired sessions; each request does it as well.
   std::chrono::milliseconds SweepInterval = std::chrono::seconds(5);
 };
@@ -38,11 +44,20 @@ public:
 
   // Declared first so that it outlives the sessions, which give its module back as they end.
   TDataModulePool Pool;
+  // Slows down the application's logins from an address that keeps failing.
+  TFailureThrottle LoginThrottle;
 
   // Set both before the server starts. OnNewSession gives a new session its object and may Move
   // it to its first page; a session that it leaves without a page starts on StartPage().
   TSessionManager::TNewSession OnNewSession;
   std::function<std::unique_ptr<TIWAppForm>()> StartPage;
+  // Called for the new session of a post whose cookie named a session that is no longer alive (it
+  // expired, or the server restarted), after the session got its start page: the form the browser
+  // sent is refused, and the page may say why.
+  std::function<void(TSession &)> OnSessionExpired;
+  // Called at the end of every request of a session, failed or not, while the request still holds
+  // the session; what it raises is shown as the request's error.
+  std::function<void(TSession &)> OnRequestDone;
 
   // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
   // port. Raises rtl::Exception "Cannot listen on host:port" when the address cannot be bound, or

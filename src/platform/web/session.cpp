@@ -38,8 +38,8 @@ bool SameSecret(std::string_view a, std::string_view b) {
 
 } // namespace
 
-TSession::TSession(std::string id, std::string token, int64_t now)
-    : id_(std::move(id)), token_(std::move(token)), lastRequest_(now) {}
+TSession::TSession(TSessionManager &manager, std::string id, std::string token, int64_t now)
+    : manager_(manager), id_(std::move(id)), token_(std::move(token)), lastRequest_(now) {}
 
 TSession::~TSession() {
   // The pages and then the application's object go first, while the session is still whole and
@@ -54,6 +54,26 @@ TSession &TSession::Current() {
   if (!current)
     throw rtl::Exception("No session is being served on this thread");
   return *current;
+}
+
+bool TSession::LoggedIn() const {
+  std::lock_guard lock(manager_.mutex_);
+  return loggedIn_;
+}
+
+void TSession::SetLoggedIn(bool loggedIn) {
+  std::lock_guard lock(manager_.mutex_);
+  if (loggedIn_ == loggedIn)
+    return;
+  if (loggedIn) {
+    auto entry = manager_.sessions_.extract(id_);
+    id_ = entry.key() = manager_.NewId();
+    manager_.sessions_.insert(std::move(entry));
+  }
+  std::list<TSession *> &from = manager_.ListOf(*this);
+  loggedIn_ = loggedIn;
+  std::list<TSession *> &to = manager_.ListOf(*this);
+  to.splice(to.end(), from, place_);
 }
 
 void TSession::Move(std::unique_ptr<TIWAppForm> page) {
@@ -95,8 +115,9 @@ TSession::TPostResult TSession::Post(const TFormValues &values) {
 }
 
 TSessionManager::TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout,
-                                 TNewSession onNewSession)
-    : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)) {}
+                                 TNewSession onNewSession, size_t maxGuests)
+    : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)),
+      maxGuests_(maxGuests) {}
 
 TSessionManager::~TSessionManager() { Clear(); }
 
@@ -116,29 +137,58 @@ std::string TSessionManager::RandomHex() {
   return text;
 }
 
+std::string TSessionManager::NewId() {
+  std::string id;
+  do
+    id = RandomHex();
+  while (sessions_.contains(id));
+  return id;
+}
+
+std::list<TSession *> &TSessionManager::ListOf(const TSession &session) {
+  return session.loggedIn_ ? loggedIn_ : guests_;
+}
+
+void TSessionManager::Touch(TSession &session, int64_t now) {
+  session.lastRequest_ = now;
+  std::list<TSession *> &list = ListOf(session);
+  list.splice(list.end(), list, session.place_);
+}
+
+void TSessionManager::Take(TSession &session, TEnded &ended) {
+  ListOf(session).erase(session.place_);
+  const auto found = sessions_.find(session.Id());
+  ended.push_back(std::move(found->second));
+  sessions_.erase(found);
+}
+
+void TSessionManager::TakeExpired(std::list<TSession *> &list, int64_t now, TEnded &ended) {
+  // The list runs from the longest idle, so the walk stops at the first session still alive; a
+  // session that a request holds is passed over.
+  for (auto it = list.begin(); it != list.end() && now - (*it)->lastRequest_ >= timeout_;) {
+    TSession &session = **it++;
+    if (session.users_ == 0)
+      Take(session, ended);
+  }
+}
+
 void TSessionManager::Sweep() {
-  EndIdle([this](int64_t idle) { return idle >= timeout_; });
+  TEnded ended; // destroyed after the lock is released
+  std::lock_guard lock(mutex_);
+  const int64_t now = NowMilliseconds();
+  TakeExpired(guests_, now, ended);
+  TakeExpired(loggedIn_, now, ended);
 }
 
 void TSessionManager::Clear() {
-  EndIdle([](int64_t) { return true; });
-}
-
-void TSessionManager::EndIdle(const std::function<bool(int64_t idle)> &ends) {
-  std::vector<std::unique_ptr<TSession>> ended;
-  {
-    std::lock_guard lock(mutex_);
-    const int64_t now = NowMilliseconds();
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-      if (it->second->users_ == 0 && ends(now - it->second->lastRequest_)) {
-        ended.push_back(std::move(it->second));
-        it = sessions_.erase(it);
-      } else {
-        ++it;
-      }
+  TEnded ended; // destroyed after the lock is released
+  std::lock_guard lock(mutex_);
+  for (auto *list : {&guests_, &loggedIn_})
+    for (auto it = list->begin(); it != list->end();) {
+      TSession &session = **it++;
+      if (session.users_ == 0)
+        Take(session, ended);
     }
-  }
-  // Destroyed outside the lock: the application's objects may take their time to end.
 }
 
 size_t TSessionManager::Count() const {
@@ -147,25 +197,37 @@ size_t TSessionManager::Count() const {
 }
 
 TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id) : manager_(manager) {
-  manager_.Sweep();
+  TSessionManager::TEnded ended;
   {
     std::lock_guard lock(manager_.mutex_);
     const int64_t now = manager_.NowMilliseconds();
-    if (const auto found = manager_.sessions_.find(id); found != manager_.sessions_.end()) {
+    // The sessions that expired since the timer last ran end now, so that the data module of one
+    // is free for the next user at once. Only expired ones are walked.
+    manager_.TakeExpired(manager_.guests_, now, ended);
+    manager_.TakeExpired(manager_.loggedIn_, now, ended);
+    if (const auto found = manager_.sessions_.find(std::string(id));
+        found != manager_.sessions_.end())
       session_ = found->second.get();
-    } else {
-      std::string newId;
-      do
-        newId = manager_.RandomHex();
-      while (manager_.sessions_.contains(newId));
-      auto session = std::unique_ptr<TSession>(new TSession(newId, manager_.RandomHex(), now));
+    if (!session_) {
+      // The oldest session nobody logged in to gives way; one that a request holds does not.
+      if (manager_.guests_.size() >= manager_.maxGuests_)
+        for (TSession *guest : manager_.guests_)
+          if (guest->users_ == 0) {
+            manager_.Take(*guest, ended);
+            break;
+          }
+      std::string newId = manager_.NewId();
+      auto session =
+          std::unique_ptr<TSession>(new TSession(manager_, newId, manager_.RandomHex(), now));
       session_ = session.get();
+      session_->place_ = manager_.guests_.insert(manager_.guests_.end(), session_);
       manager_.sessions_.emplace(std::move(newId), std::move(session));
       new_ = true;
     }
     ++session_->users_;
-    session_->lastRequest_ = now;
+    manager_.Touch(*session_, now);
   }
+  ended.clear(); // outside the lock: the application's objects may take their time to end
   lock_ = std::unique_lock(session_->requestMutex_);
   previous_ = std::exchange(current, session_);
   if (!new_)
@@ -175,15 +237,14 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id) : ma
     if (!session_->ActivePage())
       throw rtl::Exception("The new session has no start page");
   } catch (...) {
-    Release();
-    std::unique_ptr<TSession> failed;
+    // Taken out while still held, so that nothing else can end it meanwhile.
+    current = previous_;
+    lock_.unlock();
+    TSessionManager::TEnded failed;
     {
       std::lock_guard lock(manager_.mutex_);
-      if (const auto found = manager_.sessions_.find(session_->Id());
-          found != manager_.sessions_.end()) {
-        failed = std::move(found->second);
-        manager_.sessions_.erase(found);
-      }
+      --session_->users_;
+      manager_.Take(*session_, failed);
     }
     throw;
   }
@@ -196,7 +257,7 @@ void TSessionLease::Release() {
   lock_.unlock();
   std::lock_guard lock(manager_.mutex_);
   --session_->users_;
-  session_->lastRequest_ = manager_.NowMilliseconds();
+  manager_.Touch(*session_, manager_.NowMilliseconds());
 }
 
 } // namespace iw

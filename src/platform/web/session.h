@@ -1,20 +1,24 @@
 // Browser sessions. A session is named by a cookie, holds the application's object for that
 // browser and the page it shows, and runs its requests one at a time. It ends a fixed time after
 // its last request, measured on the injected clock, and ending it frees the application's object,
-// which is how that object gives back what it holds (the data module).
+// which is how that object gives back what it holds (the data module). Sessions that nobody has
+// logged in to are made by every browser without a cookie, so their number is capped: the oldest
+// gives way to a new one.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/object.h"
@@ -22,6 +26,8 @@
 #include "platform/web/form.h"
 
 namespace iw {
+
+class TSessionManager;
 
 class TSession {
 public:
@@ -38,6 +44,17 @@ public:
   // The value that the session's forms post with every event, so that no other site can post into
   // the session.
   const std::string &Token() const { return token_; }
+
+  // Whether a user has logged in to the session: a logged-in session never gives way to the cap on
+  // the others. Logging in gives the session a new id, so that an id that was known before the
+  // login (planted in the browser, or seen on the way) does not reach the logged-in session; the
+  // server sends the new cookie with the answer.
+  bool LoggedIn() const;
+  void SetLoggedIn(bool loggedIn);
+
+  // The address of the client whose request is being served.
+  const std::string &ClientAddress() const { return clientAddress_; }
+  void SetClientAddress(std::string address) { clientAddress_ = std::move(address); }
 
   // The application's object of this session; freed when the session ends, after its pages.
   rtl::TObject *Data() const { return data_.get(); }
@@ -67,22 +84,27 @@ public:
 private:
   friend class TSessionManager;
   friend class TSessionLease;
-  TSession(std::string id, std::string token, int64_t now);
+  TSession(TSessionManager &manager, std::string id, std::string token, int64_t now);
 
-  const std::string id_;
+  TSessionManager &manager_;
+  std::string id_; // changed only under the manager's mutex, by the request that holds the session
   const std::string token_;
   std::unique_ptr<rtl::TObject> data_;
   std::unique_ptr<TIWAppForm> page_;
   std::unique_ptr<TIWAppForm> nextPage_;
   std::string alert_;
   std::optional<TDownload> download_;
+  std::string clientAddress_;
 
   // Held for the whole of each request.
   std::mutex requestMutex_;
   // Guarded by the manager's mutex: when the last request began or ended, in milliseconds of the
-  // manager's clock, and how many requests hold the session.
+  // manager's clock, how many requests hold the session, whether a user logged in to it, and its
+  // place in the manager's list of its kind, which runs from the longest idle to the latest.
   int64_t lastRequest_;
   int users_ = 0;
+  bool loggedIn_ = false;
+  std::list<TSession *>::iterator place_;
 };
 
 class TSessionManager {
@@ -91,38 +113,53 @@ public:
   // object and, directly or through Move, its first page.
   using TNewSession = std::function<void(TSession &)>;
 
-  TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout, TNewSession onNewSession);
+  // At most `maxGuests` sessions that no user has logged in to live at once.
+  TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout, TNewSession onNewSession,
+                  size_t maxGuests = 10000);
   // Destroys every session.
   ~TSessionManager();
   TSessionManager(const TSessionManager &) = delete;
   TSessionManager &operator=(const TSessionManager &) = delete;
 
   // Destroys each session that no request holds and whose last request is `timeout` or longer
-  // ago.
+  // ago. The server's timer calls it; its cost grows with the expired sessions only.
   void Sweep();
   // Destroys every session that no request holds; at server stop that is all of them.
   void Clear();
   size_t Count() const;
 
 private:
+  friend class TSession;
   friend class TSessionLease;
-  // Ends the sessions that no request holds and that `ends` picks by their idle milliseconds.
-  void EndIdle(const std::function<bool(int64_t idle)> &ends);
+  using TEnded = std::vector<std::unique_ptr<TSession>>;
+
+  // Ends the expired sessions of `list` that no request holds; the caller holds the mutex and
+  // destroys `ended` after releasing it, since the application's objects may take their time.
+  void TakeExpired(std::list<TSession *> &list, int64_t now, TEnded &ended);
+  void Take(TSession &session, TEnded &ended);
+  // Moves the session to the latest end of its kind's list.
+  void Touch(TSession &session, int64_t now);
+  std::list<TSession *> &ListOf(const TSession &session);
+  std::string NewId();
   int64_t NowMilliseconds() const;
   std::string RandomHex();
 
   const rtl::Clock clock_;
   const int64_t timeout_;
   const TNewSession onNewSession_;
+  const size_t maxGuests_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::unique_ptr<TSession>, std::less<>> sessions_;
+  std::unordered_map<std::string, std::unique_ptr<TSession>> sessions_;
+  std::list<TSession *> guests_;   // no user has logged in
+  std::list<TSession *> loggedIn_; // a user has
   std::random_device random_;
 };
 
 // One request's hold on its session. It takes the session that `id` names when it is alive, or
 // makes a new one and runs the new-session callback (a failure there destroys the new session and
 // propagates). While the lease lives, the session is not swept, its other requests wait for it, and
-// it is the current session of the thread. Expired sessions are swept first.
+// it is the current session of the thread. Expired sessions are swept first; the walk stops at the
+// first one alive.
 class TSessionLease {
 public:
   TSessionLease(TSessionManager &manager, std::string_view id);

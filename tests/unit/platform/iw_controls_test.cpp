@@ -205,6 +205,30 @@ TEST(Controls, ThePageTemplateTakesEachControlByName) {
             R"(name="iwPassword" value="*****" class="iw-edit" autofocus></div>)");
 }
 
+TEST(Controls, APasswordEditNeverShowsATypedText) {
+  class TPage : public TIWAppForm {
+  public:
+    TPage() : TIWAppForm("fPage") {}
+    TIWEdit edPassword{*this, "edPassword", "*****"};
+    TIWEdit edName{*this, "edName"};
+  } page;
+  page.edPassword.Password = true;
+  const struct {
+    const char *typed;
+    const char *shown;
+  } cases[] = {{"tajne", ""}, {"", ""}, {"*****", "*****"}};
+  for (const auto &c : cases) {
+    page.Submit({{"edPassword", c.typed}, {"edName", c.typed}});
+    EXPECT_EQ(page.edPassword.Text, c.typed) << "the page reads what was typed";
+    EXPECT_EQ(page.edPassword.Render(),
+              std::string(R"(<input type="password" id="edPassword" name="edPassword" value=")") +
+                  c.shown + R"(" class="iw-edit">)")
+        << c.typed;
+    EXPECT_TRUE(Contains(page.edName.Render(), std::string("value=\"") + c.typed + "\""))
+        << "an ordinary edit shows its text";
+  }
+}
+
 TEST(Grid, DrawsItsHeaderRowAndTheStylesOfItsCells) {
   TAllControls page;
   TIWGrid &grid = page.grid;

@@ -9,13 +9,17 @@
 #include "support/httpform.h"
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -66,6 +70,7 @@ public:
   TExamplePage(TProbe &probe, TDataModulePool &pool) : TIWAppForm("fExample") {
     OnEvent("btCopy", [this] { lbText.Caption = edText.Text; });
     OnEvent("lnNext", [] { TSession::Current().Move(std::make_unique<TSecondPage>()); });
+    OnEvent("btLogIn", [] { TSession::Current().SetLoggedIn(true); });
     OnEvent("btSlow", [&probe] {
       if (probe.inside++ > 0)
         probe.overlapped = true;
@@ -335,6 +340,121 @@ TEST_F(Server, ServesItsStaticFilesWithoutASession) {
   }
   EXPECT_EQ(browser.Get("/favicon.ico")->status, 404);
   EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
+// Seconds that `count` GETs of the page take over kept connections from `clients` threads; each
+// request sends `cookie` (none when empty). Infinity when a request fails.
+double SecondsForGets(int port, const std::string &cookie, int clients, int count) {
+  std::atomic<bool> failed = false;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int client = 0; client < clients; ++client)
+    threads.emplace_back([&] {
+      httplib::Client http("127.0.0.1", port);
+      http.set_keep_alive(true);
+      http.set_tcp_nodelay(true);
+      httplib::Headers headers{{"Accept-Encoding", "identity"}};
+      if (!cookie.empty())
+        headers.emplace("Cookie", cookie);
+      for (int i = 0; i < count / clients; ++i) {
+        const auto result = http.Get("/", headers);
+        if (!result || result->status != 200)
+          failed = true;
+      }
+    });
+  for (auto &thread : threads)
+    thread.join();
+  return failed ? std::numeric_limits<double>::infinity()
+                : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
+  TBrowser user(port);
+  user.Get();
+  user.PostEvent("btLogIn");
+  const double before = SecondsForGets(port, user.cookie, 1, 2000);
+  double firstTenThousand = 0, lastTenThousand = 0;
+  for (int batch = 0; batch < 10; ++batch) {
+    const double seconds = SecondsForGets(port, "", 2, 10000);
+    if (batch == 0)
+      firstTenThousand = seconds;
+    lastTenThousand = seconds;
+  }
+  EXPECT_EQ(server.Sessions().Count(), 10001u) << "the cap of guests, and the user's own";
+  const double after = SecondsForGets(port, user.cookie, 1, 2000);
+  std::printf("cookie-less pages: %.0f requests/s over the first 10,000, %.0f over the last; a "
+              "session's page %.0f/s before, %.0f/s after\n",
+              10000 / firstTenThousand, 10000 / lastTenThousand, 2000 / before, 2000 / after);
+  // Twice as slow would mean the requests still walk the sessions; the rest is the machine.
+  EXPECT_LT(lastTenThousand, 2 * firstTenThousand);
+  EXPECT_LT(after, 2 * before);
+}
+
+// Seconds until the server closes a connection on which the test sends `bytes(tick)` every 100 ms,
+// or `limit` when it does not close it by then. Answers the server sends are read and dropped.
+double SecondsUntilClosed(int port, const std::function<std::string(int tick)> &bytes,
+                          double limit) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double closed = limit;
+  if (connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+    for (int tick = 0; elapsed() < limit; ++tick) {
+      const std::string next = bytes(tick);
+      if (!next.empty() && send(sock, next.data(), next.size(), MSG_NOSIGNAL) < 0) {
+        closed = elapsed();
+        break;
+      }
+      pollfd entry{sock, POLLIN, 0};
+      char buffer[4096];
+      if (poll(&entry, 1, 100) > 0 && recv(sock, buffer, sizeof buffer, 0) <= 0) {
+        closed = elapsed();
+        break;
+      }
+    }
+  }
+  close(sock);
+  return closed;
+}
+
+TEST(ServerConnections, IdleAndTricklingClientsAreClosedAtTheirDeadlines) {
+  TServerSettings settings;
+  settings.Connections.RequestTime = 1s;
+  settings.Connections.IdleTime = 1s;
+  TIWServerController server(settings);
+  server.Pool.OnCreateDataModule = [] { return std::make_unique<rtl::TObject>(); };
+  server.Pool.Activate();
+  server.StartPage = [] { return std::make_unique<TSecondPage>(); };
+  const int port = server.Start("127.0.0.1", 0);
+
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string endless =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(500, 'a');
+  const struct {
+    const char *what;
+    std::function<std::string(int)> bytes;
+  } cases[] = {
+      {"a connection that sends nothing", [](int) { return std::string(); }},
+      {"a request a byte every 100 ms, never finished",
+       [&](int tick) { return endless.substr(tick, 1); }},
+      {"a kept connection after its request",
+       [&](int tick) { return tick == 0 ? request : std::string(); }},
+  };
+  for (const auto &c : cases) {
+    // The deadline is a second; the upper bound leaves a busy machine room, the old server never
+    // closed the trickling client at all.
+    const double seconds = SecondsUntilClosed(port, c.bytes, 8);
+    EXPECT_GE(seconds, 0.9) << c.what;
+    EXPECT_LT(seconds, 5) << c.what;
+  }
+  TBrowser browser(port);
+  EXPECT_TRUE(Contains(browser.Show(), "Druhá stránka")) << "others are served all along";
 }
 
 TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {

@@ -3,6 +3,7 @@
 #include "platform/web/session.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <memory>
 
@@ -107,6 +108,119 @@ TEST_F(SessionLifetime, ClearEndsEverySession) {
   manager.Clear();
   EXPECT_EQ(manager.Count(), 0u);
   EXPECT_EQ(destroyed, 2);
+}
+
+// Sessions under a cap of three that nobody has logged in to.
+class SessionCap : public ::testing::Test {
+protected:
+  std::string Request(std::string_view cookie, bool logIn = false) {
+    const TSessionLease lease(manager, cookie);
+    if (logIn)
+      lease.Session().SetLoggedIn(true);
+    return lease.Session().Id();
+  }
+  bool Alive(const std::string &id) {
+    clock.Advance(1ms);
+    const TSessionLease lease(manager, id);
+    return !lease.IsNew();
+  }
+
+  TManualClock clock;
+  int destroyed = 0;
+  TSessionManager manager{clock.Clock(), 2min,
+                          [this](TSession &session) {
+                            session.SetData(std::make_unique<TUserData>(destroyed));
+                            session.Move(std::make_unique<TPlainPage>());
+                          },
+                          3};
+};
+
+TEST_F(SessionCap, TheLongestIdleGuestGivesWayAndALoggedInSessionNever) {
+  const std::string user = Request("", true);
+  clock.Advance(1s);
+  const std::string a = Request("");
+  clock.Advance(1s);
+  const std::string b = Request("");
+  clock.Advance(1s);
+  const std::string c = Request("");
+  clock.Advance(1s);
+  Request(a); // a is now the latest, b the longest idle
+  clock.Advance(1s);
+  const std::string d = Request("");
+  EXPECT_EQ(manager.Count(), 4u) << "three guests and the user";
+  EXPECT_EQ(destroyed, 1);
+  {
+    // A guest whose request runs is passed over: c goes, not the held one.
+    const TSessionLease held(manager, c);
+    clock.Advance(1s);
+    ASSERT_FALSE(held.IsNew());
+    Request("");
+    EXPECT_EQ(destroyed, 2);
+  }
+  EXPECT_TRUE(Alive(user));
+  EXPECT_TRUE(Alive(c));
+  EXPECT_FALSE(Alive(b)) << "b gave way to d";
+}
+
+TEST_F(SessionCap, ASessionLoggedOutIsAGuestAgain) {
+  const std::string user = Request("", true);
+  {
+    const TSessionLease lease(manager, user);
+    EXPECT_TRUE(lease.Session().LoggedIn());
+    lease.Session().SetLoggedIn(false);
+  }
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(1s);
+    Request("");
+  }
+  EXPECT_EQ(manager.Count(), 3u);
+  EXPECT_FALSE(Alive(user));
+}
+
+TEST_F(SessionCap, LoggingInGivesTheSessionANewIdAndLoggingOutKeepsIt) {
+  const std::string before = Request("");
+  std::string after;
+  {
+    const TSessionLease lease(manager, before);
+    lease.Session().SetLoggedIn(true);
+    after = lease.Session().Id();
+    EXPECT_EQ(after.size(), 32u);
+  }
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(Alive(after));
+  EXPECT_FALSE(Alive(before)) << "the id known before the login names no session";
+  {
+    const TSessionLease lease(manager, after);
+    lease.Session().SetLoggedIn(false);
+    EXPECT_EQ(lease.Session().Id(), after);
+  }
+  EXPECT_EQ(manager.Count(), 2u) << "the user's session and the one the old id made";
+}
+
+TEST(SessionFlood, AHundredThousandCookielessRequestsKeepTheCapAndLeaveNothingBehind) {
+  TManualClock clock;
+  int destroyed = 0;
+  TSessionManager manager(clock.Clock(), 2min, [&destroyed](TSession &session) {
+    session.SetData(std::make_unique<TUserData>(destroyed));
+    session.Move(std::make_unique<TPlainPage>());
+  });
+  const std::string user = [&] {
+    const TSessionLease lease(manager, "");
+    lease.Session().SetLoggedIn(true);
+    return lease.Session().Id();
+  }();
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 100000; ++i)
+    TSessionLease(manager, "");
+  EXPECT_EQ(manager.Count(), 10001u) << "ten thousand guests and the user";
+  EXPECT_EQ(destroyed, 90000);
+  EXPECT_FALSE(TSessionLease(manager, user).IsNew());
+
+  clock.Advance(2min);
+  manager.Sweep();
+  EXPECT_EQ(manager.Count(), 0u);
+  // Ten thousand live sessions take megabytes; what stays is the id table's buckets.
+  EXPECT_LT(mallinfo2().uordblks, before + 1024 * 1024) << "the sessions' memory is given back";
 }
 
 TEST(SessionStart, ASessionThatCannotStartIsNotKept) {

@@ -34,6 +34,20 @@ TEST(CodePage, WhatTheTargetLacksBecomesAQuestionMark) {
   EXPECT_EQ(Utf16ToUtf8(std::string("\x41\x00\x59\x01", 4), false), "Ař");
 }
 
+TEST(CodePage, FitsCp1250OnlyWhenNoQuestionMarkWouldStandIn) {
+  const struct {
+    const char *text;
+    bool fits;
+  } cases[] = {
+      {"", true},        {"Příliš žluťoučký kůň", true},
+      {"a€b?", true},    {"ab😀", false},
+      {"a日本b", false}, {"a\xC3", false},
+      {"a\xFFz", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FitsCp1250(c.text), c.fits) << c.text;
+}
+
 TEST(Diacritics, CzechLettersLoseTheirMarks) {
   const struct {
     const char *text;
