@@ -29,6 +29,7 @@ TiwDochazka::TiwDochazka()
   Title = "Docházka";
   lbPersonal.Font.Color = "navy";
   iwError.Font.Color = "maroon";
+  iwGR.Font = {"#000000", 10, false};
   iwError.Editable = false;
   iwError.Visible = false;
   OnEvent("iwRok", [this] { topFrame.iwGroupsChange(); });

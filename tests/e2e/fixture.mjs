@@ -43,31 +43,31 @@ async function exited(child, ms) {
   }
 }
 
-// The demo database dated today, built once per test file and copied for each test, which
-// is much faster than building it again. Removed when the test process ends.
-let demoDatabase;
-function demoTemplate() {
-  demoDatabase ??= (async () => {
-    const dir = await mkdtemp(join(tmpdir(), 'ravk-e2e-demo-'));
-    process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
-    const database = join(dir, 'demo.fdb');
-    await run(
-      join(binDir, 'ravkdemodb'),
-      ['--schema', schema, '--today', localDate(new Date()), database],
-      { timeout: 60000 },
-    );
-    return database;
-  })();
-  return demoDatabase;
+// The demo database of a day ("YYYY-MM-DD"), built once per test file and day and copied for each
+// test, which is much faster than building it again. Removed when the test process ends.
+const demoDatabases = new Map();
+function demoTemplate(today) {
+  if (!demoDatabases.has(today))
+    demoDatabases.set(today, (async () => {
+      const dir = await mkdtemp(join(tmpdir(), 'ravk-e2e-demo-'));
+      process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+      const database = join(dir, 'demo.fdb');
+      await run(join(binDir, 'ravkdemodb'), ['--schema', schema, '--today', today, database],
+                { timeout: 60000 });
+      return database;
+    })());
+  return demoDatabases.get(today);
 }
 
 // Copies the demo database into a new temporary folder, writes vk.ini beside it and starts ravk
 // on a free port. `sessionTimeout` is in seconds; `sql` holds statements that isql-fb runs on the
-// copy, in one transaction, before the program starts. The test's end stops the program (SIGTERM,
+// copy, in one transaction, before the program starts; `today` dates the demo database (its
+// punches end that day), the real date when not given. The test's end stops the program (SIGTERM,
 // then SIGKILL after a bounded wait), fails the test when SIGTERM did not end it cleanly, and
 // removes the folder.
-export async function startApp(t, { sessionTimeout = 120, sql = [] } = {}) {
-  const template = await demoTemplate();
+export async function startApp(
+  t, { sessionTimeout = 120, sql = [], today = localDate(new Date()) } = {}) {
+  const template = await demoTemplate(today);
   const dir = await mkdtemp(join(tmpdir(), 'ravk-e2e-'));
   const database = join(dir, 'demo.fdb');
   await copyFile(template, database);

@@ -66,13 +66,16 @@ std::string TIWGrid::RenderVisible() const {
   for (int row = firstBodyRow; row < rowCount_; ++row)
     rows.push_back(renderRow(row));
   return RenderTemplate(
-      R"(<table id="{{name}}" class="iw-grid">{{#hasCaption}}<caption>{{caption}}</caption>)"
+      R"(<table id="{{name}}" class="iw-grid"{{#hasStyle}} style="{{style}}"{{/hasStyle}}>)"
+      R"({{#hasCaption}}<caption>{{caption}}</caption>)"
       R"({{/hasCaption}}{{#header}}<thead><tr>{{#cells}}<th style="{{style}}">{{text}}</th>)"
       R"({{/cells}}</tr></thead>{{/header}}<tbody>)"
       R"({{#rows}}<tr>{{#cells}}<td style="{{style}}">{{text}}</td>{{/cells}}</tr>{{/rows}})"
       R"(</tbody></table>)",
       TTemplateValues()
           .Set("name", Name())
+          .Set("hasStyle", !Font.Style().empty())
+          .Set("style", Font.Style())
           .Set("hasCaption", !Caption.empty())
           .Set("caption", Caption)
           .Set("header", std::move(header))

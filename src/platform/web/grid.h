@@ -20,6 +20,8 @@ public:
   TIWGrid(TIWAppForm &owner, std::string name, int rowCount = 1, int columnCount = 1);
 
   std::string Caption;
+  // The font of the whole table; a cell's own font overrides it.
+  TIWFont Font;
   // Row 0 is drawn as the table's header.
   bool UseHeaderRow = false;
 

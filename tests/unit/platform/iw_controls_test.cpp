@@ -246,6 +246,13 @@ TEST(Grid, DrawsItsHeaderRowAndTheStylesOfItsCells) {
             R"(</tr></thead><tbody><tr><td style="">7:00</td>)"
             R"(<td style="color:#008000;font-size:10pt;background-color:#D3D3D3;"></td>)"
             R"(</tr></tbody></table>)");
+
+  // The table's own font, under the cells' fonts.
+  grid.Font = {"#000000", 10, false};
+  const std::string table =
+      R"(<table id="grid" class="iw-grid" style="color:#000000;font-size:10pt;"><thead><tr>)"
+      R"(<th style="color:#4B0082;font-weight:bold;">Příchod</th>)";
+  EXPECT_EQ(grid.Render().substr(0, table.size()), table);
 }
 
 TEST(Grid, KeepsItsCellsWhenResizedAndRefusesCellsOutside) {
