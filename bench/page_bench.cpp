@@ -72,10 +72,12 @@ public:
     server_.reset();
   }
 
-  // The Start post and the page after its redirect.
+  // The Start post, which evaluates the month, and the page after its redirect.
+  void Post() { browser_->PostEvent("bSTart", choice_); }
+  std::string Show() { return browser_->Show(); }
   std::string Start() {
-    browser_->PostEvent("bSTart", choice_);
-    return browser_->Show();
+    Post();
+    return Show();
   }
 
   // The same post and page from the static server.
@@ -168,14 +170,17 @@ private:
 // there to close its database.
 std::unique_ptr<AttendancePage> page;
 
-// Each iteration runs the page, then the fetch and the static page, each timed on its own.
+// Each iteration runs the page, then the fetch and the static page, each timed on its own; the
+// page's time is given whole and for its post alone.
 void BM_AttendancePageAgainstFetchAndStatic(benchmark::State &state) {
   if (!page)
     page = std::make_unique<AttendancePage>();
-  Clock::duration serving{}, fetching{}, statics{};
+  Clock::duration posting{}, serving{}, fetching{}, statics{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    page->Start();
+    page->Post();
+    posting += Clock::now() - start;
+    page->Show();
     const auto served = Clock::now();
     page->Fetch();
     const auto fetched = Clock::now();
@@ -189,6 +194,7 @@ void BM_AttendancePageAgainstFetchAndStatic(benchmark::State &state) {
                               static_cast<double>(state.iterations()));
   };
   state.counters["page_us"] = us(serving);
+  state.counters["post_us"] = us(posting);
   state.counters["fetch_us"] = us(fetching);
   state.counters["static_us"] = us(statics);
   state.counters["ratio"] =
