@@ -18,9 +18,11 @@ namespace {
 
 using memtable::TFieldType;
 
-// The database takes at most 1,500 values in an IN list; the person selector lists as many less
-// one, and the select takes its persons in lists of that length.
-constexpr size_t MaxInList = 1499;
+// The database takes at most 1,500 values in an IN list, but it checks every row it reads against
+// the list value by value, so a row costs more the longer the list: with 1,499 persons a list
+// costs about five times as much a row as with 100. The select takes its persons 100 at a time;
+// each select's own cost is small beside that.
+constexpr size_t MaxInList = 100;
 
 constexpr std::string_view SelectText =
     "select REGISTER.DT,REGISTER.SO,REGISTER.GID,REGISTER.PKEY,  TSONDY.SOS,TSONDY.VLIV, "

@@ -227,7 +227,7 @@ TEST_F(PresenceTest, MorePersonsThanOneInListTakes) {
   Group().SetPsid(12);
 
   test_->TestPritomnosti();
-  EXPECT_EQ(selects_, 2); // 1,603 persons: 1,499 and 104
+  EXPECT_EQ(selects_, 17); // 1,603 persons: 16 lists of 100 and one of 3
   memtable::TkbmMemTable &kY = test_->kY();
   memtable::TkbmMemTable &kN = test_->kN();
   EXPECT_EQ(testsupport::Walk(kY, "GID"), "2599");

@@ -2,14 +2,29 @@
 // address; the rows are the given test scripts' and whatever the test adds before Start.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "support/schemadb.h"
 #include "web/ServerController.h"
 
 namespace testsupport {
+
+// The web application over the database, with vk.ini written into the folder for it; not yet
+// listening.
+inline std::unique_ptr<iw::TIWServerController> LoopbackServer(const std::filesystem::path &folder,
+                                                               const std::string &databaseName) {
+  std::ofstream(folder / "vk.ini")
+      << "[INWEB]\nDBPATH=" << databaseName << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
+  web::TServerOptions options;
+  options.SettingsFolder = folder;
+  options.BindAddress = "127.0.0.1";
+  options.Port = 0;
+  return web::CreateServerController(options);
+}
 
 class WebServer {
 public:
@@ -22,14 +37,7 @@ public:
   // Commits the rows, writes vk.ini and starts the server; returns its port.
   int Start() {
     database_.Transaction().Commit();
-    std::ofstream(database_.Folder() / "vk.ini")
-        << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
-        << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
-    web::TServerOptions options;
-    options.SettingsFolder = database_.Folder();
-    options.BindAddress = "127.0.0.1";
-    options.Port = 0;
-    server_ = web::CreateServerController(options);
+    server_ = LoopbackServer(database_.Folder(), database_.Database().DatabaseName);
     return server_->Start("127.0.0.1", 0);
   }
 
