@@ -48,38 +48,38 @@ const TIWGridCell &TIWGrid::Cell(int row, int column) const {
 }
 
 std::string TIWGrid::RenderVisible() const {
-  const auto renderRow = [this](int row) {
-    std::vector<TTemplateValues> cells;
+  // The rows are written here rather than through the template engine: a month's grid has several
+  // hundred cells, and a value map for each of them cost more than the rest of the page.
+  const auto renderRow = [this](int row, const char *tag) {
+    std::string html = "<tr>";
     for (const auto &cell : cells_[row]) {
       std::string style = cell.Font.Style();
       if (!cell.BGColor.empty())
         style += "background-color:" + CssColor(cell.BGColor) + ";";
-      cells.push_back(TTemplateValues().Set("text", cell.Text).Set("style", style));
+      html.append("<").append(tag).append(" style=\"").append(EscapeHtml(style)).append("\">");
+      html.append(EscapeHtml(cell.Text)).append("</").append(tag).append(">");
     }
-    return TTemplateValues().Set("cells", std::move(cells));
+    return html + "</tr>";
   };
   const int firstBodyRow = UseHeaderRow && rowCount_ > 0 ? 1 : 0;
-  std::vector<TTemplateValues> header;
+  std::string header;
   if (firstBodyRow > 0)
-    header.push_back(renderRow(0));
-  std::vector<TTemplateValues> rows;
+    header = "<thead>" + renderRow(0, "th") + "</thead>";
+  std::string rows;
   for (int row = firstBodyRow; row < rowCount_; ++row)
-    rows.push_back(renderRow(row));
+    rows += renderRow(row, "td");
   return RenderTemplate(
       R"(<table id="{{name}}" class="iw-grid"{{#hasStyle}} style="{{style}}"{{/hasStyle}}>)"
-      R"({{#hasCaption}}<caption>{{caption}}</caption>)"
-      R"({{/hasCaption}}{{#header}}<thead><tr>{{#cells}}<th style="{{style}}">{{text}}</th>)"
-      R"({{/cells}}</tr></thead>{{/header}}<tbody>)"
-      R"({{#rows}}<tr>{{#cells}}<td style="{{style}}">{{text}}</td>{{/cells}}</tr>{{/rows}})"
-      R"(</tbody></table>)",
+      R"({{#hasCaption}}<caption>{{caption}}</caption>{{/hasCaption}}{{{header}}})"
+      R"(<tbody>{{{rows}}}</tbody></table>)",
       TTemplateValues()
           .Set("name", Name())
           .Set("hasStyle", !Font.Style().empty())
           .Set("style", Font.Style())
           .Set("hasCaption", !Caption.empty())
           .Set("caption", Caption)
-          .Set("header", std::move(header))
-          .Set("rows", std::move(rows)));
+          .Set("header", header)
+          .Set("rows", rows));
 }
 
 } // namespace iw

@@ -58,4 +58,8 @@ std::string RenderTemplate(std::string_view text, const TTemplateValues &values)
   return parsed.render(ToData(values));
 }
 
+std::string EscapeHtml(std::string_view text) {
+  return mustache::html_escape<std::string>(std::string(text));
+}
+
 } // namespace iw

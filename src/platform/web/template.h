@@ -31,4 +31,7 @@ private:
 // Raises rtl::Exception "Invalid template: ..." when the text is not a well-formed template.
 std::string RenderTemplate(std::string_view text, const TTemplateValues &values);
 
+// The text with &, <, >, " and ' written as entities, as {{name}} writes a value.
+std::string EscapeHtml(std::string_view text);
+
 } // namespace iw
