@@ -181,5 +181,57 @@ TEST_F(ExportHttp, RefusedWithoutAnEvaluationOfTheChosenPerson) {
   }
 }
 
+// A person's entry with a quote, ";", CR/LF and Czech letters, and a title that looks like a
+// formula: the attachment keeps one safe header, and the workbook keeps the texts as they were,
+// the title as a text.
+TEST(ExportHttpBadInput, HostileEntryStaysOneHeaderAndIntactText) {
+  testsupport::WebServer web({"model_rows.sql", "workaday_rows.sql"});
+  web.Database().Exec("insert into PERSON (GID, PS, PR, JM, TI, PID, LGVALID) "
+                      "values (150, 10, ?, ?, '=1+1', '1050', 1)",
+                      {std::string("Ná\"zev;"), std::string("a\r\nX: 1")});
+  const int port = web.Start();
+  TBrowser browser(port);
+  browser.Show();
+  browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+  browser.Show();
+  browser.PostEvent("Dochazka");
+  const Rows persons = Options(browser.Show(), "iwPerson");
+  size_t position = 0;
+  while (position < persons.size() && persons[position].find("zev") == std::string::npos)
+    ++position;
+  ASSERT_LT(position, persons.size());
+  browser.PostEvent(
+      "iwPerson",
+      {{"iwRok", Year2024()}, {"iwMesic", "2"}, {"iwPerson", std::to_string(position)}});
+  browser.Show();
+  const auto result = browser.PostEvent("bExcel");
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(result->get_header_value_count("Content-Disposition"), 1u);
+  EXPECT_FALSE(result->has_header("X"));
+  const std::string day =
+      rtl::RemoveCzechDiacritics(rtl::FormatDateTime("ddd_mm_yyyy", rtl::Now()));
+  EXPECT_TRUE(result->get_header_value("Content-Disposition")
+                  .starts_with("attachment; filename=\"Na_zev_ a__X_ 1 _1_1 " + day + "_.xlsx\"; "))
+      << result->get_header_value("Content-Disposition");
+
+  auto cells = ReadBack(result->body);
+  EXPECT_EQ(cells["A1"], "'Ná\"zev;'");
+  EXPECT_TRUE(cells["G1"].ends_with("X: 1 brezen 2024'")) << cells["G1"];
+  EXPECT_EQ(cells["K1"], "'=1+1'");
+  // No cell of the sheet is a formula.
+  testsupport::TempFile file(result->body, "sheet.xlsx");
+  FILE *pipe = popen(("/usr/bin/python3 -c \"import sys, zipfile; print(b'<f>' in "
+                      "zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))\" '" +
+                      file.path().string() + "'")
+                         .c_str(),
+                     "r");
+  ASSERT_NE(pipe, nullptr);
+  char answer[16] = {};
+  const size_t n = fread(answer, 1, sizeof answer - 1, pipe);
+  pclose(pipe);
+  EXPECT_EQ(std::string(answer, n), "False\n");
+}
+
 } // namespace
 } // namespace web
