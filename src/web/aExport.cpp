@@ -62,9 +62,24 @@ TXlsExport::TXlsExport(xls::Workbook &workbook)
 
 TXlsExport::~TXlsExport() = default;
 
-void TXlsExport::CheckBazen() const {
+void TXlsExport::PrepareWriter(bool shift) {
   if (Bazen == nullptr)
     throw rtl::Exception("Nastavte seznam osob (property Bazen)");
+  fShiftBands = shift;
+  eXls->setDataSet(Bazen);
+  eXls->OnData = [this](memtable::TField &Field, xls::Workbook &Xwr, int Sheet, int ACol,
+                        int ARow) { DoXlsData(Field, Xwr, Sheet, ACol, ARow); };
+  eXls->OnRow = [this](const RXlsData &AValue) { DoNextRow(AValue); };
+  // The shift sheet's field texts lose their diacritics.
+  eXls->ReplaceCzech = shift;
+}
+
+std::unique_ptr<TBand> TXlsExport::NewDetail(const std::string &translation,
+                                             const std::string &line) {
+  auto band = NewBand(kTb, translation, line);
+  band->SetEnabledHeader(kDetailFields);
+  band->OnData = [this](memtable::TField &Field, const std::string &Msg) { OnData(Field, Msg); };
+  return band;
 }
 
 std::unique_ptr<TBand> TXlsExport::NewBand(memtable::TkbmMemTable *dataSet,
@@ -137,25 +152,15 @@ void TXlsExport::Run(Bands &b, TExportType exType) {
 }
 
 void TXlsExport::xExport(TExportType exType) {
-  CheckBazen();
-  fShiftBands = false;
-  eXls->setDataSet(Bazen);
-  eXls->OnData = [this](memtable::TField &Field, xls::Workbook &Xwr, int Sheet, int ACol,
-                        int ARow) { DoXlsData(Field, Xwr, Sheet, ACol, ARow); };
-  eXls->OnRow = [this](const RXlsData &AValue) { DoNextRow(AValue); };
+  PrepareWriter(false);
   Bands b;
   NewMaster(b, exType, rtl::RemoveCzechDiacritics("PR=Příjmení;JM=Jméno;TI=Titul"));
-  b.Detail = NewBand(
-      kTb,
+  b.Detail = NewDetail(
       rtl::RemoveCzechDiacritics("CISLOVTYDNU=č.;DENVTYDNU=d.;PRICHODS=Př.;ODCHODS=Od.;SOUCETS=Sč.;"
                                  "DENS=Den;TLD=Brána;SONDA=Sonda;eTIME=čas;SOUCET_KE_DNU=Součet;"
                                  "PLAN_KE_DNU=Plán;SALDO_KE_DNU=Saldo"),
       "[CISLOVTYDNU];[DENVTYDNU];[PRICHODS];[ODCHODS];[SOUCETS];[DENS];[TLD];"
       "[SONDA];[eTIME];[SOUCET_KE_DNU];[PLAN_KE_DNU];[SALDO_KE_DNU];[EDITOVAL]");
-  b.Detail->SetEnabledHeader(kDetailFields);
-  b.Detail->OnData = [this](memtable::TField &Field, const std::string &Msg) {
-    OnData(Field, Msg);
-  };
   b.Detail->onEof = [this](TBand &band, TBCustomTable &KT, memtable::TkbmMemTable &fds) {
     OnEof(band, KT, fds);
   };
@@ -181,27 +186,17 @@ void TXlsExport::xExport(TExportType exType) {
 }
 
 void TXlsExport::xExportShift(TExportType exType) {
-  CheckBazen();
-  fShiftBands = true;
-  eXls->setDataSet(Bazen);
-  eXls->OnData = [this](memtable::TField &Field, xls::Workbook &Xwr, int Sheet, int ACol,
-                        int ARow) { DoXlsData(Field, Xwr, Sheet, ACol, ARow); };
-  eXls->OnRow = [this](const RXlsData &AValue) { DoNextRow(AValue); };
-  eXls->ReplaceCzech = true;
+  PrepareWriter(true);
   {
     Bands b;
     NewMaster(b, exType, "PR=Přijímení;JM=Jméno;TI=Titul");
-    b.Detail = NewBand(kTb,
-                       "CISLOVTYDNU=c.;DENVTYDNU=d.;PRICHODS=Pr.;ODCHODS=Od.;SOUCETS=Sc.;DENS=Den;"
-                       "TLD=Brána;SONDA=Sonda;eTIME=cas;SMENAS=Smena;PRESCASS=Pr.;"
-                       "SOUCET_KE_DNU=Soucet;PLAN_KE_DNU=Plán;SALDO_KE_DNU=Saldo",
-                       "[CISLOVTYDNU];[DENVTYDNU];[PRICHODS];[ODCHODS];[SOUCETS];[DENS];[PRESCASS];"
-                       "[TLD];[SONDA];[eTIME];[SOUCET_KE_DNU];[PLAN_KE_DNU];[SALDO_KE_DNU];"
-                       "[EDITOVAL];[SMENAS]");
-    b.Detail->SetEnabledHeader(kDetailFields);
-    b.Detail->OnData = [this](memtable::TField &Field, const std::string &Msg) {
-      OnData(Field, Msg);
-    };
+    b.Detail =
+        NewDetail("CISLOVTYDNU=c.;DENVTYDNU=d.;PRICHODS=Pr.;ODCHODS=Od.;SOUCETS=Sc.;DENS=Den;"
+                  "TLD=Brána;SONDA=Sonda;eTIME=cas;SMENAS=Smena;PRESCASS=Pr.;"
+                  "SOUCET_KE_DNU=Soucet;PLAN_KE_DNU=Plán;SALDO_KE_DNU=Saldo",
+                  "[CISLOVTYDNU];[DENVTYDNU];[PRICHODS];[ODCHODS];[SOUCETS];[DENS];[PRESCASS];"
+                  "[TLD];[SONDA];[eTIME];[SOUCET_KE_DNU];[PLAN_KE_DNU];[SALDO_KE_DNU];"
+                  "[EDITOVAL];[SMENAS]");
     b.DFooter =
         NewResultBand(kVysledky, "NAME=Položka;Value=Celkem", ";~;-;-;-;-;-;-;-;[NAME];[VALUE]");
     b.Fondy = NewResultBand(

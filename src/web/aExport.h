@@ -68,7 +68,11 @@ private:
     std::unique_ptr<TBand> Master, Detail, DFooter, Fondy, Smeny, SmenyPR;
     std::unique_ptr<TTriBand> triM, triD;
   };
-  void CheckBazen() const;
+  // Raises the missing persons table's error; otherwise points the writer at the persons table
+  // and at the callbacks.
+  void PrepareWriter(bool shift);
+  // The day-row band over kTb, with its fields and its data callback.
+  std::unique_ptr<TBand> NewDetail(const std::string &translation, const std::string &line);
   std::unique_ptr<TBand> NewBand(memtable::TkbmMemTable *dataSet, const std::string &translation,
                                  const std::string &line);
   // A results band: two empty rows before its header, a frame after its last row.

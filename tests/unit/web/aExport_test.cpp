@@ -319,6 +319,10 @@ TEST(XlsExport, MonthSheetWithAndWithoutThePrintFilter) {
     // Setting the filtered state again after the walk puts the table on its first row.
     EXPECT_EQ(m.kTb.RecNo(), 1);
 
+    // The bands give kTb its field visibility back; the results' fields stay hidden.
+    EXPECT_TRUE(m.kTb.FieldByName("vliv").Visible);
+    EXPECT_FALSE(m.kVysledky.FieldByName("Name").Visible);
+
     // A second download of the same evaluation writes the same workbook.
     const auto first = m.Dump();
     m.Export(filtered, false);
@@ -395,14 +399,15 @@ TEST(XlsExport, Failures) {
     Month m;
     EXPECT_THROW(m.Export(false, shift, web::TExportType::eSk), xls::EXlsError);
   }
-  // A day-row table without PRIZNAK fails in the data callback with the table's error.
-  {
+  // A day-row table without a field that a callback reads fails with the table's error.
+  for (const char *missing : {"priznak", "bUcet"}) {
     Month m;
     memtable::TkbmMemTable t{"kTb"};
     std::vector<testsupport::Column> columns;
     for (const char *name : {"CISLOVTYDNU", "DENVTYDNU", "PRICHODS", "ODCHODS", "SOUCETS", "DENS",
-                             "TLD", "SONDA", "editoval", "bUcet", "TYPDNE", "fondindex"})
-      columns.push_back({name, TFieldType::ftInteger});
+                             "TLD", "SONDA", "editoval", "bUcet", "TYPDNE", "fondindex", "priznak"})
+      if (std::string(name) != missing)
+        columns.push_back({name, TFieldType::ftInteger});
     for (const char *name : {"eTime", "soucet_ke_dnu", "plan_ke_dnu", "saldo_ke_dnu"})
       columns.push_back({name, TFieldType::ftFloat});
     Build(t, columns, {{int64_t{1}}});
@@ -413,7 +418,7 @@ TEST(XlsExport, Failures) {
       x.xExport(web::TExportType::eOs);
       ADD_FAILURE() << "no error";
     } catch (const memtable::EDatabaseError &e) {
-      EXPECT_STREQ(e.what(), "kTb: Field 'priznak' not found");
+      EXPECT_EQ(e.what(), "kTb: Field '" + std::string(missing) + "' not found");
     }
   }
 }
