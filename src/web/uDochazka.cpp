@@ -155,7 +155,6 @@ void TiwDochazka::PrepareExport() {
       exporter.xExport(TExportType::eOs);
     }
     fxStream = module.XLS().Save();
-    exporter.Filtered = false;
   }
   iw::TSession::Current().SendDownload(
       {fxStream, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
