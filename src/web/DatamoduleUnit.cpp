@@ -239,6 +239,7 @@ void Tdmd::AfterStart() {
 }
 
 void Tdmd::Prihlaseni(int ALgNum) {
+  fEvaluated.reset();
   ReloadTables();
   fGroup->setLgNum(ALgNum);
   fTestPritomnosti->SetTestVse(ALgNum == 1);

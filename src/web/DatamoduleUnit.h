@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
   // A successful login of user ALgNum: the tables other programs maintain are read again (so a
   // changed working time, a new person or a new fund apply from this login on), then the group
   // model builds the user's view. Only the administrator's absent list names every person; any
-  // other user's names his own persons.
+  // other user's names his own persons. No earlier evaluation can be downloaded after it.
   void Prihlaseni(int ALgNum);
   // Reads again what the module loaded at start: the person pool, the terminals, the funds, the
   // users table of the evaluation, both parameter lists (in place, as the evaluators hold them),
@@ -194,6 +195,15 @@ public:
   std::unique_ptr<engine::TShiftPriority> fShiftPriority;
   std::unique_ptr<engine::TShift> fShift;
   std::unique_ptr<engine::TTestPritomnosti> fTestPritomnosti;
+  // The person and month whose evaluation kTb and the result tables hold, recorded when an
+  // attendance evaluation succeeds. None while an evaluation runs, after a failed one and after a
+  // login: the tables are shared by every session, so they may then hold another user's person.
+  struct TEvaluated {
+    int Gid = 0;
+    int Year = 0;
+    int Month = 0;
+  };
+  std::optional<TEvaluated> fEvaluated;
   // The workbook the attendance sheet export writes into and the download saves.
   std::unique_ptr<xls::Workbook> fXLS = std::make_unique<xls::Workbook>();
   xls::Workbook &XLS() { return *fXLS; }

@@ -20,7 +20,8 @@ TtopFrame::TtopFrame(iw::TIWAppForm &owner, core::TCal &ACal, core::TGroup &AGro
                      rtl::TDateTime ADnes)
     : fCal(ACal), fGroup(AGroup), iwRok(owner, "iwRok"), iwMesic(owner, "iwMesic"),
       iwGroups(owner, "iwGroups"), iwPerson(owner, "iwPerson"), iwLeft(owner, "iwLeft", "<-"),
-      iwRight(owner, "iwRight", "->"), bSTart(owner, "bSTart", "Start") {
+      iwRight(owner, "iwRight", "->"), bSTart(owner, "bSTart", "Start"),
+      bExcel(owner, "bExcel", "Excel") {
   createMonth(ADnes);
   createYear(ADnes);
   createGroups();
@@ -29,7 +30,7 @@ TtopFrame::TtopFrame(iw::TIWAppForm &owner, core::TCal &ACal, core::TGroup &AGro
 
 std::string TtopFrame::Render() const {
   return iwRok.Render() + iwMesic.Render() + iwGroups.Render() + iwPerson.Render() +
-         iwLeft.Render() + iwRight.Render() + bSTart.Render();
+         iwLeft.Render() + iwRight.Render() + bSTart.Render() + bExcel.Render();
 }
 
 void TtopFrame::createMonth(rtl::TDateTime ADate) {

@@ -43,6 +43,8 @@ public:
   iw::TIWButton iwLeft;
   iw::TIWButton iwRight;
   iw::TIWButton bSTart;
+  // Downloads the last evaluation as a spreadsheet.
+  iw::TIWButton bExcel;
 };
 
 // The month arrows over a year and a month selector.

@@ -1,10 +1,16 @@
 #include "web/uDochazka.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "core/ProgramKind.h"
 #include "platform/log/log.h"
+#include "platform/rtl/diacritics.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatdatetime.h"
+#include "platform/web/session.h"
+#include "web/aExport.h"
 #include "web/iwRelated.h"
 
 namespace web {
@@ -18,6 +24,18 @@ void Progress(const char *step) {
 }
 
 } // namespace
+
+std::string VyhodTecky(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '.', '_');
+  return out;
+}
+
+std::string ExportFileName(const std::string &Gids, rtl::TDateTime now) {
+  const std::string name =
+      rtl::RemoveCzechDiacritics(Gids + rtl::FormatDateTime("ddd_mm_yyyy", now) + "_");
+  return VyhodTecky(name) + ".xlsx";
+}
 
 TiwDochazka::TiwDochazka()
     : iw::TIWAppForm("iwDochazka"), iwLeft1(*this),
@@ -38,6 +56,7 @@ TiwDochazka::TiwDochazka()
   OnEvent("iwLeft", [this] { topFrameiwLeftClick(); });
   OnEvent("iwRight", [this] { topFrameiwRightClick(); });
   OnEvent("bSTart", [this] { topFramebSTartClick(); });
+  OnEvent("bExcel", [this] { topFramebExcelClick(); });
 }
 
 std::string TiwDochazka::RenderBody() const {
@@ -62,6 +81,8 @@ void TiwDochazka::SetGid() {
 void TiwDochazka::CompDoch() {
   try {
     Tdmd &module = Dmd();
+    // The tables are about to change; until this evaluation succeeds they belong to no one.
+    module.fEvaluated.reset();
     if (core::ProgramKind() == core::TProgramKind::ravk)
       si::LogMessage("CompDoch");
     fWorkDay = module.fWorkDay.get();
@@ -102,11 +123,43 @@ void TiwDochazka::CompDoch() {
     UserSession().f_jen_prichod_odchod = JenPrichodOdchod.Checked;
     CopyAttendGrid(iwGR);
     Progress("CopyAttendGrid OK");
+    module.fEvaluated = Tdmd::TEvaluated{gid, fYear, fMonth};
   } catch (const std::exception &e) {
     iwGR.Visible = false;
     iwError.Lines = {e.what()};
     iwError.Visible = true;
   }
+}
+
+void TiwDochazka::PrepareExport() {
+  SetGid();
+  Tdmd &module = Dmd();
+  // The module's tables are shared by every session: export only this person's evaluation, and
+  // label it with the month that was evaluated, not the one the selector shows now.
+  const std::optional<Tdmd::TEvaluated> &done = module.fEvaluated;
+  if (!done || done->Gid != UserSession().Gid())
+    throw rtl::Exception("Nejprve vyhodnoťte zvolenou osobu (Start)");
+  const iw::TIWComboBox &months = topFrame.iwMesic;
+  const std::string month = months.Items.at(months.IndexOfNumber(done->Month)).Text;
+  {
+    TXlsExport exporter(module.XLS());
+    exporter.Bazen = &module.fGroup->O();
+    exporter.kTb = &module.kTb;
+    exporter.Filtered = JenVysledky.Checked;
+    exporter.DatumS = rtl::Format("%s %d", {month, done->Year});
+    exporter.kVysledky = &module.kVysledky;
+    exporter.kVysFond = &module.kVysFon;
+    if (module.fGroup->Smeny()) {
+      exporter.kSmeny = &module.kSmeny;
+      exporter.xExportShift(TExportType::eOs);
+    } else {
+      exporter.xExport(TExportType::eOs);
+    }
+    fxStream = module.XLS().Save();
+  }
+  iw::TSession::Current().SendDownload(
+      {fxStream, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+       ExportFileName(UserSession().Gids(), module.fNow())});
 }
 
 void TiwDochazka::topFrameiwPersonChange() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/aShift.h"
 #include "engine/shadow.h"
@@ -14,6 +15,12 @@
 #include "web/topFrame.h"
 
 namespace web {
+
+// The text with every "." made "_", for file names.
+std::string VyhodTecky(std::string_view text);
+// The download's file name: the person's entry, the date by "ddd_mm_yyyy" and "_", without Czech
+// diacritics and dots, then ".xlsx".
+std::string ExportFileName(const std::string &Gids, rtl::TDateTime now);
 
 class TiwDochazka : public iw::TIWAppForm {
 public:
@@ -29,6 +36,12 @@ public:
   // (-1)" when none is selected.
   void SetGid();
   void topFramebSTartClick() { CompDoch(); }
+  void topFramebExcelClick() { PrepareExport(); }
+  // Sends the last evaluation of the selected person as a spreadsheet; it does not evaluate.
+  // Raises SetGid's errors, rtl::Exception "Nejprve vyhodnoťte zvolenou osobu (Start)" when the
+  // data module's tables hold no successful evaluation of that person, and the export's errors;
+  // each goes to the error page and no file is sent.
+  void PrepareExport();
   void topFrameiwPersonChange();
   void topFrameiwLeftClick();
   void topFrameiwRightClick();
@@ -42,6 +55,8 @@ public:
   iw::TIWGrid iwGR;
   iw::TIWMemo iwError;
 
+  // The saved workbook of the last download.
+  std::string fxStream;
   uint16_t fYear = 0;
   uint16_t fMonth = 0;
   engine::TWorkaday *fWorkDay = nullptr;
