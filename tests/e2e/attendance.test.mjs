@@ -6,7 +6,12 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  launchBrowser, logIn, navigating, openWindow, pageName, setPassword, startApp,
+  firstLogIn,
+  launchBrowser,
+  navigating,
+  openWindow,
+  pageName,
+  startApp,
 } from './fixture.mjs';
 
 let browser;
@@ -47,9 +52,7 @@ test('a month of the attendance page: pairing at the month end, filters, arrows'
   const app = await startApp(t, { sql: rows });
   const page = await openWindow(t, browser);
   await page.goto(app.url);
-  await logIn(page, 'admin', 'admin');
-  await setPassword(page, 'Jaro-2026');
-  await logIn(page, 'admin', 'Jaro-2026');
+  await firstLogIn(page, 'admin', 'Jaro-2026');
   await navigating(page, () => page.click('#Dochazka'));
   assert.equal(await pageName(page), 'iwDochazka');
 

@@ -10,7 +10,12 @@ import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import {
-  launchBrowser, logIn, navigating, openWindow, pageName, setPassword, startApp,
+  firstLogIn,
+  launchBrowser,
+  navigating,
+  openWindow,
+  pageName,
+  startApp,
 } from './fixture.mjs';
 
 const run = promisify(execFile);
@@ -63,9 +68,7 @@ test('downloads of March 2024 read back and open in LibreOffice', async (t) => {
   const app = await startApp(t);
   const page = await openWindow(t, browser);
   await page.goto(app.url);
-  await logIn(page, 'admin', 'admin');
-  await setPassword(page, 'Jaro-2026');
-  await logIn(page, 'admin', 'Jaro-2026');
+  await firstLogIn(page, 'admin', 'Jaro-2026');
   await navigating(page, () => page.click('#Dochazka'));
   assert.equal(await pageName(page), 'iwDochazka');
   await page.uncheck('#JenVysledky');

@@ -176,3 +176,11 @@ export async function setPassword(page, first, second = first) {
   await page.fill('#edPassword2', second);
   return navigating(page, () => page.click('#iwLogin'));
 }
+
+// A demo user's first login: the password equal to the name leads to the password page, the new
+// password is set and the user logs in with it.
+export async function firstLogIn(page, name, password) {
+  await logIn(page, name, name);
+  await setPassword(page, password);
+  return logIn(page, name, password);
+}

@@ -4,7 +4,14 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  launchBrowser, logIn, navigating, openWindow, pageName, setPassword, startApp, text,
+  firstLogIn,
+  launchBrowser,
+  logIn,
+  navigating,
+  openWindow,
+  pageName,
+  startApp,
+  text,
 } from './fixture.mjs';
 
 let browser;
@@ -33,9 +40,7 @@ test('after logging out no page of the session can be reached', async (t) => {
   const app = await startApp(t);
   const page = await openWindow(t, browser);
   await page.goto(app.url);
-  await logIn(page, 'mistr', 'mistr');
-  await setPassword(page, 'Podzim-2025');
-  await logIn(page, 'mistr', 'Podzim-2025');
+  await firstLogIn(page, 'mistr', 'Podzim-2025');
   assert.equal(await pageName(page), 'fWelcome');
   assert.equal(await text(page, 'cLname'), 'mistr');
   const welcomeToken = await page.inputValue('input[name=token]');

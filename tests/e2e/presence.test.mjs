@@ -6,7 +6,12 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  launchBrowser, logIn, navigating, openWindow, pageName, setPassword, startApp,
+  firstLogIn,
+  launchBrowser,
+  navigating,
+  openWindow,
+  pageName,
+  startApp,
 } from './fixture.mjs';
 
 let browser;
@@ -51,9 +56,7 @@ for (const who of [
     const app = await startApp(t, { sql: rows });
     const page = await openWindow(t, browser);
     await page.goto(app.url);
-    await logIn(page, who.user, who.user);
-    await setPassword(page, 'Jaro-2026');
-    await logIn(page, who.user, 'Jaro-2026');
+    await firstLogIn(page, who.user, 'Jaro-2026');
     assert.equal(await pageName(page), 'fWelcome');
 
     const present = await open(page, 'TestPrit');

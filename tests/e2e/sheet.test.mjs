@@ -7,7 +7,12 @@ import { readFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 
 import {
-  launchBrowser, logIn, navigating, openWindow, pageName, setPassword, startApp,
+  firstLogIn,
+  launchBrowser,
+  navigating,
+  openWindow,
+  pageName,
+  startApp,
 } from './fixture.mjs';
 
 let browser;
@@ -75,9 +80,7 @@ test('March 2024 of Veselý Jiří matches the hand-made sheet cell for cell', a
   const app = await startApp(t, { today: '2024-04-15' });
   const page = await openWindow(t, browser);
   await page.goto(app.url);
-  await logIn(page, 'admin', 'admin');
-  await setPassword(page, 'Jaro-2026');
-  await logIn(page, 'admin', 'Jaro-2026');
+  await firstLogIn(page, 'admin', 'Jaro-2026');
   await navigating(page, () => page.click('#Dochazka'));
   assert.equal(await pageName(page), 'iwDochazka');
 
