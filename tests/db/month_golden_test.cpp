@@ -80,22 +80,10 @@ struct MonthCase {
   std::map<int, const CaseLine *> results; // by key
 };
 
-std::optional<std::vector<const CaseLine *>> Given(const CaseFile &file, const std::string &name,
-                                                   const char *part) {
-  const testsupport::CaseSection *s = file.Find(name + "." + part);
-  if (!s)
-    return std::nullopt;
-  std::vector<const CaseLine *> lines;
-  for (const CaseLine &l : s->lines)
-    if (!l.Is("none"))
-      lines.push_back(&l);
-  return lines;
-}
-
 MonthCase Resolve(const CaseFile &file, const std::string &name, int depth = 0) {
   if (depth > 10)
     throw testsupport::CaseFileError(name + ": bases run in a circle");
-  const auto settings = Given(file, name, "settings");
+  const auto settings = file.Given(name, "settings");
   if (!settings)
     throw testsupport::CaseFileError(name + ": no settings section");
   std::map<std::string, std::string> own;
@@ -106,13 +94,13 @@ MonthCase Resolve(const CaseFile &file, const std::string &name, int depth = 0) 
   for (const auto &[key, value] : own)
     if (key != "base")
       c.settings[key] = value;
-  if (auto rows = Given(file, name, "rows"))
+  if (auto rows = file.Given(name, "rows"))
     c.rows = *rows;
-  if (auto saldo = Given(file, name, "saldo"))
+  if (auto saldo = file.Given(name, "saldo"))
     c.saldo = *saldo;
-  if (auto registered = Given(file, name, "register"))
+  if (auto registered = file.Given(name, "register"))
     c.registered = *registered;
-  if (auto results = Given(file, name, "results"))
+  if (auto results = file.Given(name, "results"))
     for (const CaseLine *l : *results)
       c.results[testsupport::Integer(l->Get("key"))] = l;
   return c;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,20 @@ public:
       if (s.name == name)
         return &s;
     return nullptr;
+  }
+
+  // The lines of section CASE.part, the single line "none" standing for no line; nothing when the
+  // file has no such section.
+  std::optional<std::vector<const CaseLine *>> Given(const std::string &name,
+                                                     const char *part) const {
+    const CaseSection *s = Find(name + "." + part);
+    if (!s)
+      return std::nullopt;
+    std::vector<const CaseLine *> lines;
+    for (const CaseLine &l : s->lines)
+      if (!l.Is("none"))
+        lines.push_back(&l);
+    return lines;
   }
 
   // The names before the dot of the sections not in `except`, in the order of first appearance.

@@ -78,17 +78,6 @@ struct Case {
   const CaseLine *error = nullptr;
 };
 
-std::optional<std::vector<const CaseLine *>> Given(const std::string &name, const char *part) {
-  const CaseSection *s = Month().Find(name + "." + part);
-  if (!s)
-    return std::nullopt;
-  std::vector<const CaseLine *> lines;
-  for (const CaseLine &l : s->lines)
-    if (!l.Is("none"))
-      lines.push_back(&l);
-  return lines;
-}
-
 // The line of the section that names the value.
 const CaseLine &LineWith(std::string_view section, std::string_view name) {
   for (const CaseLine &l : Lines(section))
@@ -115,20 +104,20 @@ Case Resolve(const std::string &name, int depth = 0) {
     if (key != "base" && key != "rows")
       c.settings[key] = value;
 
-  const auto rows = Given(name, "rows");
+  const auto rows = Month().Given(name, "rows");
   if (own.count("rows") && own["rows"] == "replace")
     c.rows.clear();
   if (rows)
     c.rows.insert(c.rows.end(), rows->begin(), rows->end());
-  if (auto cross = Given(name, "cross")) {
+  if (auto cross = Month().Given(name, "cross")) {
     c.cross = cross;
-    c.crossCalls = Given(name, "cross_calls"); // calls made the base's table, not this one
-  } else if (auto calls = Given(name, "cross_calls")) {
+    c.crossCalls = Month().Given(name, "cross_calls"); // calls made the base's table, not this one
+  } else if (auto calls = Month().Given(name, "cross_calls")) {
     c.crossCalls = calls;
   }
-  if (auto sums = Given(name, "fund_sums"))
+  if (auto sums = Month().Given(name, "fund_sums"))
     c.fundSums = sums;
-  if (auto error = Given(name, "error"))
+  if (auto error = Month().Given(name, "error"))
     c.error = error->empty() ? nullptr : error->front();
 
   if (const CaseSection *results = Month().Find(name + ".results")) {
