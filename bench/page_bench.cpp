@@ -4,18 +4,24 @@
 // evaluation reads (the same select texts through the data module into memory tables) plus a
 // static server on 127.0.0.1 answering the same post with the same redirect and serving the same
 // page bytes. Both run in turn, after a warm-up; the counters give each one's time and their ratio.
+// The same evaluation then feeds the Excel download's export, saved to bytes, against
+// libxlsxwriter writing the same cells, formats, widths and merges straight through its C API.
 #include <benchmark/benchmark.h>
 
 #include "support/htmlpage.h"
 #include "support/httpform.h"
 #include <httplib.h>
+#include <xlsxwriter.h>
 
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/memtable/memtable.h"
@@ -24,6 +30,7 @@
 #include "programs/demodata.h"
 #include "support/tempfile.h"
 #include "support/webserver.h"
+#include "web/aExport.h"
 
 namespace {
 
@@ -102,6 +109,9 @@ public:
     return rows;
   }
   size_t Bytes() const { return page_.size(); }
+
+  // The data module between requests, holding the last Start's evaluation.
+  web::Tdmd &Module() const { return *dm_; }
 
 private:
   // The data module is lent to a session for the session's life; before the first one the bench
@@ -204,6 +214,167 @@ void BM_AttendancePageAgainstFetchAndStatic(benchmark::State &state) {
   state.counters["bytes"] = static_cast<double>(page->Bytes());
 }
 BENCHMARK(BM_AttendancePageAgainstFetchAndStatic)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The download's export of the module's last evaluation, wired as the attendance page wires it,
+// and the workbook saved to bytes.
+std::string Export(web::Tdmd &dm) {
+  if (!dm.fGroup->O().Locate("gid", {int64_t{106}}))
+    throw rtl::Exception("no GID 106");
+  web::TXlsExport exporter(dm.XLS());
+  exporter.Bazen = &dm.fGroup->O();
+  exporter.kTb = &dm.kTb;
+  exporter.DatumS = "březen 2024";
+  exporter.kVysledky = &dm.kVysledky;
+  exporter.kVysFond = &dm.kVysFon;
+  exporter.xExport(web::TExportType::eOs);
+  return dm.XLS().Save();
+}
+
+// The sheet the export wrote, as a plain program would hold it before writing it: the distinct
+// formats, each cell with its format's number, the column widths and the merged ranges.
+struct PlainSheet {
+  std::vector<xls::Style> styles;
+  struct Cell {
+    int row, col;
+    xls::CellValue value;
+    int style; // -1 for the default look
+  };
+  std::vector<Cell> cells;
+  std::vector<std::pair<int, int>> widths;
+  std::vector<xls::Sheet::Range> merges;
+
+  explicit PlainSheet(const xls::Sheet &sheet) {
+    std::map<xls::Style, int> numbers;
+    for (const auto &[address, cell] : sheet.Cells()) {
+      if (std::holds_alternative<xls::DateTime>(cell.value))
+        throw rtl::Exception("the baseline writes no dates");
+      int style = -1;
+      if (cell.style != xls::Style{}) {
+        const auto [it, added] = numbers.try_emplace(cell.style, static_cast<int>(styles.size()));
+        if (added)
+          styles.push_back(cell.style);
+        style = it->second;
+      }
+      cells.push_back({address.first, address.second, cell.value, style});
+    }
+    widths.assign(sheet.ColumnWidths().begin(), sheet.ColumnWidths().end());
+    merges = sheet.Merges();
+  }
+};
+
+lxw_color_t Lxw(xls::Color color) {
+  return color == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : color;
+}
+uint8_t Lxw(xls::BorderLine line) {
+  switch (line) {
+  case xls::BorderLine::None:
+    return LXW_BORDER_NONE;
+  case xls::BorderLine::Thin:
+    return LXW_BORDER_THIN;
+  case xls::BorderLine::Medium:
+    return LXW_BORDER_MEDIUM;
+  }
+  return LXW_BORDER_NONE;
+}
+
+// The plain sheet through libxlsxwriter into a file in `folder`, read back as bytes.
+std::string WritePlain(const PlainSheet &plain, const std::filesystem::path &folder) {
+  const std::string path = (folder / "plain.xlsx").string();
+  lxw_workbook *workbook = workbook_new(path.c_str());
+  std::vector<lxw_format *> formats;
+  for (const xls::Style &s : plain.styles) {
+    lxw_format *f = workbook_add_format(workbook);
+    if (s.fontName)
+      format_set_font_name(f, s.fontName->c_str());
+    if (s.fontSize)
+      format_set_font_size(f, *s.fontSize);
+    if (s.bold)
+      format_set_bold(f);
+    if (s.fontColor)
+      format_set_font_color(f, Lxw(*s.fontColor));
+    if (s.fillColor) {
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      format_set_bg_color(f, Lxw(*s.fillColor));
+    }
+    if (s.top.line != xls::BorderLine::None) {
+      format_set_top(f, Lxw(s.top.line));
+      format_set_top_color(f, Lxw(s.top.color));
+    }
+    if (s.bottom.line != xls::BorderLine::None) {
+      format_set_bottom(f, Lxw(s.bottom.line));
+      format_set_bottom_color(f, Lxw(s.bottom.color));
+    }
+    if (s.left.line != xls::BorderLine::None) {
+      format_set_left(f, Lxw(s.left.line));
+      format_set_left_color(f, Lxw(s.left.color));
+    }
+    if (s.right.line != xls::BorderLine::None) {
+      format_set_right(f, Lxw(s.right.line));
+      format_set_right_color(f, Lxw(s.right.color));
+    }
+    if (s.alignRight)
+      format_set_align(f, LXW_ALIGN_RIGHT);
+    formats.push_back(f);
+  }
+  lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Sheet1");
+  for (const auto &[col, width256] : plain.widths)
+    worksheet_set_column(sheet, col, col, width256 / 256.0, nullptr);
+  for (const xls::Sheet::Range &m : plain.merges)
+    worksheet_merge_range(sheet, m.r1, m.c1, m.r2, m.c2, "", nullptr);
+  for (const PlainSheet::Cell &c : plain.cells) {
+    lxw_format *f = c.style < 0 ? nullptr : formats[c.style];
+    if (const auto *text = std::get_if<std::string>(&c.value))
+      worksheet_write_string(sheet, c.row, c.col, text->c_str(), f);
+    else if (const auto *number = std::get_if<double>(&c.value))
+      worksheet_write_number(sheet, c.row, c.col, *number, f);
+    else if (const auto *flag = std::get_if<bool>(&c.value))
+      worksheet_write_boolean(sheet, c.row, c.col, *flag, f);
+    else
+      worksheet_write_blank(sheet, c.row, c.col, f);
+  }
+  if (workbook_close(workbook) != LXW_NO_ERROR)
+    throw rtl::Exception("libxlsxwriter cannot write " + path);
+  std::string bytes = testsupport::ReadTextFile(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+// Each iteration exports and saves the module's last evaluation, then writes the same sheet
+// through libxlsxwriter, each timed on its own.
+void BM_ExportAgainstLibxlsxwriter(benchmark::State &state) {
+  if (!page)
+    page = std::make_unique<AttendancePage>();
+  web::Tdmd &dm = page->Module();
+  const size_t exported = Export(dm).size(); // the warm-up
+  const PlainSheet plain(dm.XLS().Sheets(0));
+  if (plain.cells.size() < 31 * 13 ||
+      dm.XLS().Sheets(0).AsString(0, 0).find("Vesel") == std::string::npos)
+    throw rtl::Exception("the export holds no month of Veselý Jiří");
+  const testsupport::TempFolder folder;
+  const size_t written = WritePlain(plain, folder.path()).size();
+  Clock::duration exporting{}, writing{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(Export(dm));
+    const auto saved = Clock::now();
+    benchmark::DoNotOptimize(WritePlain(plain, folder.path()));
+    writing += Clock::now() - saved;
+    exporting += saved - start;
+  }
+  const auto us = [&state](Clock::duration d) {
+    return benchmark::Counter(std::chrono::duration<double, std::micro>(d).count() /
+                              static_cast<double>(state.iterations()));
+  };
+  state.counters["export_us"] = us(exporting);
+  state.counters["libxlsxwriter_us"] = us(writing);
+  state.counters["ratio"] =
+      static_cast<double>(exporting.count()) / static_cast<double>(writing.count());
+  state.counters["cells"] = static_cast<double>(plain.cells.size());
+  state.counters["formats"] = static_cast<double>(plain.styles.size());
+  state.counters["bytes"] = static_cast<double>(exported);
+  state.counters["plain_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_ExportAgainstLibxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

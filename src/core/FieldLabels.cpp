@@ -15,8 +15,21 @@ std::string FindTrans(const std::vector<std::string> &items, std::string_view fi
 }
 
 void ApplyTranslation(memtable::TkbmMemTable &table, const std::vector<std::string> &items) {
+  SetLabels(table, TranslationLabels(table, items));
+}
+
+std::vector<std::string> TranslationLabels(memtable::TkbmMemTable &table,
+                                           const std::vector<std::string> &items) {
+  std::vector<std::string> labels;
+  labels.reserve(static_cast<size_t>(table.FieldCount()));
   for (int i = 0; i < table.FieldCount(); ++i)
-    table.Fields(i).DisplayLabel = FindTrans(items, table.Fields(i).FieldName());
+    labels.push_back(FindTrans(items, table.Fields(i).FieldName()));
+  return labels;
+}
+
+void SetLabels(memtable::TkbmMemTable &table, const std::vector<std::string> &labels) {
+  for (int i = 0; i < table.FieldCount(); ++i)
+    table.Fields(i).DisplayLabel = labels[static_cast<size_t>(i)];
 }
 
 void SetFieldsVisible(memtable::TkbmMemTable &table, const std::vector<std::string> &names,

@@ -19,6 +19,11 @@ std::string FindTrans(const std::vector<std::string> &items, std::string_view fi
 // Labels every field of the table with FindTrans; a field that no item names gets an empty label
 // and so shows its name.
 void ApplyTranslation(memtable::TkbmMemTable &table, const std::vector<std::string> &items);
+// The labels that ApplyTranslation gives the table's fields, by field number, and their setting;
+// a caller that labels the same table again and again works them out once.
+std::vector<std::string> TranslationLabels(memtable::TkbmMemTable &table,
+                                           const std::vector<std::string> &items);
+void SetLabels(memtable::TkbmMemTable &table, const std::vector<std::string> &labels);
 
 // Sets the visibility of every field whose name (in any letter case) is in `names`.
 void SetFieldsVisible(memtable::TkbmMemTable &table, const std::vector<std::string> &names,

@@ -71,9 +71,17 @@ void TBand::getDataSet(memtable::TkbmMemTable *Value) {
 
 void TBand::getTranslate(std::string_view Value) {
   fTranslate = rtl::SplitDelimited(Value, ';');
-  fTrans = std::string(Value);
+  fLabelled = nullptr;
   if (fDS != nullptr)
-    core::ApplyTranslation(*fDS, fTranslate);
+    Relabel(*fDS);
+}
+
+void TBand::Relabel(memtable::TkbmMemTable &ds) {
+  if (fLabelled != &ds || fLabels.size() != static_cast<size_t>(ds.FieldCount())) {
+    fLabels = core::TranslationLabels(ds, fTranslate);
+    fLabelled = &ds;
+  }
+  core::SetLabels(ds, fLabels);
 }
 
 void TBand::SetEnabledHeader(std::string_view Value) {
@@ -145,7 +153,8 @@ TBCustomTable &TBand::Kt() const {
 
 void TBand::PrepareMerged(const std::function<void(const std::string &)> &write) {
   memtable::TkbmMemTable &ds = Ds();
-  getTranslate(fTrans);
+  // Other bands over the same table label its fields their own way, so each row labels them again.
+  Relabel(ds);
   fColCount = 0;
   TBXLSCustomTable &kt = XlsWriter();
   std::vector<std::string> cells;

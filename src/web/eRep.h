@@ -111,6 +111,8 @@ public:
   bool AutoSize = true;
 
 private:
+  // Gives the table's fields this band's labels.
+  void Relabel(memtable::TkbmMemTable &ds);
   void PrepareMerged(const std::function<void(const std::string &)> &write);
   TBXLSCustomTable &XlsWriter() const;
   memtable::TkbmMemTable &CheckedDataSet(int line) const;
@@ -120,7 +122,9 @@ private:
   TBCustomTable *fKT = nullptr;
   int fColCount = 0;
   std::vector<std::string> fTranslate;
-  std::string fTrans;
+  // The labels of fTranslate for the fields of fLabelled, worked out once per table.
+  std::vector<std::string> fLabels;
+  const memtable::TkbmMemTable *fLabelled = nullptr;
   std::vector<std::string> fEnabledFields;
   std::vector<std::string> fSaveEnabledFields;
   int fStartCol = 0;

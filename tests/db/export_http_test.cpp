@@ -157,6 +157,21 @@ TEST_F(ExportHttp, RefusedWithoutAnEvaluationOfTheChosenPerson) {
          EXPECT_EQ(Options(Open(b), "iwPerson")[0], "*Čermák Tomáš  ");
        },
        Refused},
+      {"a failed evaluation of the same person",
+       [this](TBrowser &b) {
+         // A fund trigger without any logic makes the evaluation's fund settings raise; Novák
+         // Jan's evaluation before it succeeded.
+         web_.Database().Exec("INSERT INTO FONDYCROSS (TID, SO, FONDKEY) VALUES (1, 1, 21)");
+         web_.Database().Transaction().Commit();
+         b.PostEvent("bSTart", {{"iwRok", Year2024()}, {"iwMesic", "2"}, {"iwPerson", "1"}});
+         const std::string page = b.Show();
+         web_.Database().Exec("DELETE FROM FONDYCROSS");
+         web_.Database().Transaction().Commit();
+         // The error box in place of the grid.
+         EXPECT_TRUE(Contains(page, "id=\"iwError\"")) << page;
+         EXPECT_FALSE(Contains(page, "id=\"iwGR\""));
+       },
+       Refused},
       {"no person selected",
        [](TBrowser &b) {
          b.PostEvent("iwRok", {{"iwRok", Year2024()}});

@@ -380,10 +380,11 @@ void WriteCell(lxw_worksheet *worksheet, int row, int col, const CellValue &valu
     }
     lxw_error operator()(bool value) const { return worksheet_write_boolean(ws, r, c, value, f); }
   };
-  Check(std::visit(
-            Writer{worksheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), format},
-            value),
-        "Cannot write cell (" + std::to_string(row) + ", " + std::to_string(col) + ")");
+  const lxw_error error = std::visit(
+      Writer{worksheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), format}, value);
+  // The message names the cell, so it is built only for a cell that failed.
+  if (error != LXW_NO_ERROR)
+    Check(error, "Cannot write cell (" + std::to_string(row) + ", " + std::to_string(col) + ")");
 }
 
 void WriteSheet(lxw_worksheet *worksheet, const Sheet &sheet, FormatCache &formats) {
