@@ -25,6 +25,7 @@
 
 #include "platform/db/query.h"
 #include "support/schemadb.h"
+#include "support/speed.h"
 
 namespace web {
 namespace {
@@ -503,6 +504,8 @@ TEST_F(WebHttp, IdleAndTricklingConnectionsDoNotHoldUpALogin) {
 }
 
 TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
+  if (testsupport::Sanitized)
+    GTEST_SKIP() << "a speed figure: measured in the plain build";
   TBrowser browser(port_);
   browser.Show();
   // Rounds of each kind in turn, so that a busy moment of the machine weighs on both alike.

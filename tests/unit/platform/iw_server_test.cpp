@@ -28,6 +28,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/web/controls.h"
 #include "support/manualclock.h"
+#include "support/speed.h"
 
 namespace iw {
 namespace {
@@ -369,6 +370,8 @@ double SecondsForGets(int port, const std::string &cookie, int clients, int coun
 }
 
 TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
+  if (testsupport::Sanitized)
+    GTEST_SKIP() << "a speed figure: measured in the plain build";
   TBrowser user(port);
   user.Get();
   user.PostEvent("btLogIn");
