@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -508,15 +509,16 @@ TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
     GTEST_SKIP() << "a speed figure: measured in the plain build";
   TBrowser browser(port_);
   browser.Show();
-  // Rounds of each kind in turn, so that a busy moment of the machine weighs on both alike.
+  // Rounds of each kind in turn, the best round of each compared: a busy moment of the machine
+  // slows a round, never speeds one up.
   constexpr int rounds = 10, perRound = 20;
-  double fresh = 0, kept = 0;
+  double fresh = std::numeric_limits<double>::infinity(), kept = fresh;
   for (int round = 0; round < rounds; ++round) {
-    fresh += SecondsForPages(port_, browser.cookie, false, perRound);
-    kept += SecondsForPages(port_, browser.cookie, true, perRound);
+    fresh = std::min(fresh, SecondsForPages(port_, browser.cookie, false, perRound));
+    kept = std::min(kept, SecondsForPages(port_, browser.cookie, true, perRound));
   }
   std::printf("login page: %.0f requests/s on new connections, %.0f on one kept connection\n",
-              rounds * perRound / fresh, rounds * perRound / kept);
+              perRound / fresh, perRound / kept);
   // A kept connection saves the connect, so it must not be slower; waiting on delayed
   // acknowledgements made it many times slower. The margin is for the noise of a busy machine,
   // where building the page takes most of the time of either kind.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -375,22 +376,28 @@ TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
   TBrowser user(port);
   user.Get();
   user.PostEvent("btLogIn");
-  const double before = SecondsForGets(port, user.cookie, 1, 2000);
-  double firstTenThousand = 0, lastTenThousand = 0;
-  for (int batch = 0; batch < 10; ++batch) {
-    const double seconds = SecondsForGets(port, "", 2, 10000);
-    if (batch == 0)
-      firstTenThousand = seconds;
-    lastTenThousand = seconds;
-  }
+  // The best of three runs: other tests share the machine, and a burst of theirs slows one run.
+  const auto sessionPage = [this, &user] {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < 3; ++run)
+      best = std::min(best, SecondsForGets(port, user.cookie, 1, 2000));
+    return best;
+  };
+  const double before = sessionPage();
+  std::vector<double> batches;
+  for (int batch = 0; batch < 10; ++batch)
+    batches.push_back(SecondsForGets(port, "", 2, 10000));
   EXPECT_EQ(server.Sessions().Count(), 10001u) << "the cap of guests, and the user's own";
-  const double after = SecondsForGets(port, user.cookie, 1, 2000);
+  const double after = sessionPage();
+  const double firstTenThousand = std::min(batches[0], batches[1]);
+  const double lastTenThousand = std::min(batches[8], batches[9]);
   std::printf("cookie-less pages: %.0f requests/s over the first 10,000, %.0f over the last; a "
               "session's page %.0f/s before, %.0f/s after\n",
               10000 / firstTenThousand, 10000 / lastTenThousand, 2000 / before, 2000 / after);
-  // Twice as slow would mean the requests still walk the sessions; the rest is the machine.
-  EXPECT_LT(lastTenThousand, 2 * firstTenThousand);
-  EXPECT_LT(after, 2 * before);
+  // Requests that still walked the sessions fell to a seventh of their speed; the margin is for
+  // the machine.
+  EXPECT_LT(lastTenThousand, 3 * firstTenThousand);
+  EXPECT_LT(after, 3 * before);
 }
 
 // Seconds until the server closes a connection on which the test sends `bytes(tick)` every 100 ms,
