@@ -21,13 +21,13 @@ constexpr std::string_view SmIdx = "sm_idx";
 constexpr TFieldType Float = TFieldType::ftFloat;
 constexpr TFieldType Int = TFieldType::ftInteger;
 
-struct FieldSpec {
+struct Column {
   const char *name;
   TFieldType type;
   int size = 0;
 };
 
-const FieldSpec Fields[] = {
+const Column Fields[] = {
     {"Pit", TFieldType::ftAutoInc},
     {"GID", Int},
     {"SM_KEY", Int},
@@ -100,8 +100,8 @@ TCrosTable::TCrosTable(TGlobal *AGlobal)
 }
 
 void TCrosTable::CreateMeta() {
-  for (const FieldSpec &spec : Fields)
-    fkCross->AddFieldDef(spec.name, spec.type, spec.size);
+  for (const Column &column : Fields)
+    fkCross->AddFieldDef(column.name, column.type, column.size);
   fkCross->CreateTable();
   for (const char *name : TimeFields)
     fkCross->FieldByName(name).OnGetText = [this](memtable::TField &Sender, std::string &Text,

@@ -19,7 +19,7 @@ constexpr double Zero = 1e-11;
 constexpr double Minute = 1.0 / 1440;
 constexpr std::string_view FondIdx = "fond_idx";
 
-struct FieldSpec {
+struct Column {
   const char *name;
   TFieldType type;
   int size = 0;
@@ -30,7 +30,7 @@ struct FieldSpec {
 constexpr TFieldType Float = TFieldType::ftFloat;
 constexpr TFieldType Small = TFieldType::ftSmallint;
 
-const FieldSpec Fields[] = {
+const Column Fields[] = {
     {"Pit", TFieldType::ftAutoInc, 0, true, 1},
     {"FONDINDEX", Small, 0, true, 1},
     {"FONDNAME", TFieldType::ftString, 12},
@@ -93,10 +93,10 @@ TFondy::TFondy(memtable::TkbmMemTable &Fondy)
 }
 
 void TFondy::CreateMeta() {
-  for (const FieldSpec &spec : Fields) {
-    memtable::TFieldDef &def = fkm->AddFieldDef(spec.name, spec.type, spec.size);
-    def.Visible = spec.visible;
-    def.Tag = spec.tag;
+  for (const Column &column : Fields) {
+    memtable::TFieldDef &def = fkm->AddFieldDef(column.name, column.type, column.size);
+    def.Visible = column.visible;
+    def.Tag = column.tag;
   }
   fkm->CreateTable();
   for (const char *name : TimeFields)

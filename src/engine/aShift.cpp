@@ -41,7 +41,7 @@ TGlobal &TShift::G() const {
 
 void TShift::CreateMeta() {
   using memtable::TFieldType;
-  struct Spec {
+  struct Column {
     const char *name;
     TFieldType type;
     int size = 0;
@@ -49,7 +49,7 @@ void TShift::CreateMeta() {
   constexpr TFieldType I = TFieldType::ftInteger, D = TFieldType::ftDate, F = TFieldType::ftFloat,
                        S = TFieldType::ftString, B = TFieldType::ftBoolean, T = TFieldType::ftTime,
                        DT = TFieldType::ftDateTime;
-  const Spec fields[] = {
+  const Column fields[] = {
       {"DI", I},
       {"DT", D},
       {"GID", I},
@@ -115,7 +115,7 @@ void TShift::CreateMeta() {
       {"AftMid", F},
   };
   kVys.Reset();
-  for (const Spec &f : fields)
+  for (const Column &f : fields)
     kVys.AddFieldDef(f.name, f.type, f.size);
   kVys.CreateTable();
   kVys.AddIndex("dI_index", "DI;SM_KEY");

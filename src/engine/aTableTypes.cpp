@@ -8,7 +8,7 @@ namespace {
 
 using memtable::TFieldType;
 
-struct FieldSpec {
+struct Column {
   const char *name;
   TFieldType type;
   int size = 0;
@@ -27,7 +27,7 @@ constexpr TFieldType Stamp = TFieldType::ftDateTime;
 constexpr TFieldType Time = TFieldType::ftTime;
 constexpr TFieldType Text = TFieldType::ftString;
 
-const FieldSpec Fields[] = {
+const Column Fields[] = {
     {"PKEY", TFieldType::ftAutoInc, 0, true},
     {"PomKey", Int},
     {"ord", Int},
@@ -156,7 +156,7 @@ const FieldSpec Fields[] = {
 
 void CreatekTb(memtable::TkbmMemTable &kTb) {
   kTb.Reset();
-  for (const FieldSpec &field : Fields) {
+  for (const Column &field : Fields) {
     memtable::TFieldDef &def = kTb.AddFieldDef(field.name, field.type, field.size, field.required);
     def.Default = field.initial;
     def.DisplayLabel = field.label;
