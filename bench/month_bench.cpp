@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmain.h"
 #include "core/ProgramKind.h"
 #include "core/joMsgs.h"
 #include "engine/shadow.h"
@@ -165,11 +166,5 @@ BENCHMARK(BM_InsertEventsAgainstFetch)
 } // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  months.clear();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv, [] { months.clear(); });
 }

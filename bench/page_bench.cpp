@@ -8,6 +8,7 @@
 // libxlsxwriter writing the same cells, formats, widths and merges straight through its C API.
 #include <benchmark/benchmark.h>
 
+#include "benchmain.h"
 #include "support/htmlpage.h"
 #include "support/httpform.h"
 #include <httplib.h>
@@ -379,11 +380,5 @@ BENCHMARK(BM_ExportAgainstLibxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime
 } // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  page.reset();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv, [] { page.reset(); });
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "benchmain.h"
 #include "engine/aTestPritomnosti.h"
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/datetime.h"
@@ -172,11 +173,5 @@ BENCHMARK(BM_PresenceAgainstSelects)
 } // namespace
 
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  presence.reset();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv, [] { presence.reset(); });
 }
