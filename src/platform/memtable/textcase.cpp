@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/strutils.h"
+
 namespace memtable {
 
 namespace {
@@ -42,20 +44,6 @@ void AppendUtf8(std::string &out, char32_t cp) {
   }
 }
 
-// Upper case of the Latin letters: ASCII, Latin-1 and Latin Extended-A, where the Czech and the
-// other Central European letters live.
-char32_t UpperCase(char32_t cp) {
-  if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7))
-    return cp - 0x20;
-  if (cp == 0xFF)
-    return 0x178;
-  const bool oddIsLower = (cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177);
-  const bool evenIsLower = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
-  if ((oddIsLower && cp % 2 == 1) || (evenIsLower && cp % 2 == 0))
-    return cp - 1;
-  return cp;
-}
-
 } // namespace
 
 std::string UpperCaseText(std::string_view text) {
@@ -64,7 +52,7 @@ std::string UpperCaseText(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const size_t start = i;
     const char32_t cp = NextCodePoint(text, i);
-    const char32_t upper = UpperCase(cp);
+    const char32_t upper = rtl::UpperLetter(cp);
     if (upper == cp)
       out.append(text.substr(start, i - start));
     else
@@ -80,15 +68,15 @@ int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
     // Names and most texts are ASCII, which needs no decoding.
     const auto p = static_cast<unsigned char>(a[i]), q = static_cast<unsigned char>(b[j]);
     if (p < 0x80 && q < 0x80) {
-      const char32_t x = UpperCase(p), y = UpperCase(q);
+      const char32_t x = rtl::UpperLetter(p), y = rtl::UpperLetter(q);
       if (x != y)
         return x < y ? -1 : 1;
       ++i;
       ++j;
       continue;
     }
-    const char32_t x = UpperCase(NextCodePoint(a, i));
-    const char32_t y = UpperCase(NextCodePoint(b, j));
+    const char32_t x = rtl::UpperLetter(NextCodePoint(a, i));
+    const char32_t y = rtl::UpperLetter(NextCodePoint(b, j));
     if (x != y) {
       // A stray byte orders by its value, as it stands in the text.
       const char32_t kx = x & StrayByte ? x & 0xFF : x;

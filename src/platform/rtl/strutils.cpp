@@ -31,22 +31,6 @@ std::string Utf8Left(std::string_view text, size_t count) {
   return std::string(text);
 }
 
-namespace {
-
-char32_t LowerLetter(char32_t c) {
-  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-    return c + 32;
-  if (c == 0x178) // Ÿ, whose small letter is in Latin-1
-    return 0xFF;
-  // Latin Extended-A pairs its letters as capital and small; three runs start on an odd capital.
-  const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x138 && c != 0x149 && c != 0x17F)
-    return (c % 2 == (oddCapitals ? 1u : 0u)) ? c + 1 : c;
-  return c;
-}
-
-} // namespace
-
 std::string AnsiLowerCase(std::string_view text) {
   std::string lower;
   lower.reserve(text.size());
