@@ -47,7 +47,7 @@ const char *const YearOfOthers =
     "select 1000000 + (P * 365 + D) * 4 + K, 44927 + D + T, 1001 + P, 1, SO, 0, 0 "
     "from PERSONS cross join DAYS cross join PUNCHES";
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 // The fixture's database and data module with the evaluator wired over them in ravkservice. Every
 // select of the evaluation is timed; the punch and fund-entry selects are recorded from the
@@ -146,14 +146,8 @@ void BM_InsertEventsAgainstFetch(benchmark::State &state) {
     fetching += Clock::now() - evaluated;
     evaluating += evaluated - start;
   }
-  const auto us = [&state](Clock::duration d) {
-    return benchmark::Counter(std::chrono::duration<double, std::micro>(d).count() /
-                              static_cast<double>(state.iterations()));
-  };
-  state.counters["evaluate_us"] = us(evaluating);
-  state.counters["eval_selects_us"] = us(month.Selecting());
-  state.counters["fetch_us"] = us(fetching);
-  state.counters["ratio"] = static_cast<double>(evaluating.count()) / fetching.count();
+  bench::ReportPair(state, evaluating, fetching);
+  state.counters["eval_selects_us"] = bench::PerIteration(state, month.Selecting());
   state.counters["selects"] = month.Selects();
   state.counters["rows"] = month.Rows();
 }

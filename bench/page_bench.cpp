@@ -35,7 +35,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using testsupport::TBrowser;
 using testsupport::TFields;
 
@@ -200,16 +200,10 @@ void BM_AttendancePageAgainstFetchAndStatic(benchmark::State &state) {
     fetching += fetched - served;
     serving += served - start;
   }
-  const auto us = [&state](Clock::duration d) {
-    return benchmark::Counter(std::chrono::duration<double, std::micro>(d).count() /
-                              static_cast<double>(state.iterations()));
-  };
-  state.counters["page_us"] = us(serving);
-  state.counters["post_us"] = us(posting);
-  state.counters["fetch_us"] = us(fetching);
-  state.counters["static_us"] = us(statics);
-  state.counters["ratio"] =
-      static_cast<double>(serving.count()) / static_cast<double>((fetching + statics).count());
+  bench::ReportPair(state, serving, fetching + statics);
+  state.counters["post_us"] = bench::PerIteration(state, posting);
+  state.counters["fetch_us"] = bench::PerIteration(state, fetching);
+  state.counters["static_us"] = bench::PerIteration(state, statics);
   state.counters["selects"] = page->Selects();
   state.counters["rows"] = page->Rows();
   state.counters["bytes"] = static_cast<double>(page->Bytes());
@@ -362,14 +356,7 @@ void BM_ExportAgainstLibxlsxwriter(benchmark::State &state) {
     writing += Clock::now() - saved;
     exporting += saved - start;
   }
-  const auto us = [&state](Clock::duration d) {
-    return benchmark::Counter(std::chrono::duration<double, std::micro>(d).count() /
-                              static_cast<double>(state.iterations()));
-  };
-  state.counters["export_us"] = us(exporting);
-  state.counters["libxlsxwriter_us"] = us(writing);
-  state.counters["ratio"] =
-      static_cast<double>(exporting.count()) / static_cast<double>(writing.count());
+  bench::ReportPair(state, exporting, writing);
   state.counters["cells"] = static_cast<double>(plain.cells.size());
   state.counters["formats"] = static_cast<double>(plain.styles.size());
   state.counters["bytes"] = static_cast<double>(exported);

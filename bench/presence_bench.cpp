@@ -21,7 +21,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 // Friday 15 March 2024, 10:00; the test looks back to 26 February, 0:00.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 3, 15) + rtl::EncodeTime(10, 0, 0, 0);
@@ -149,15 +149,9 @@ void BM_PresenceAgainstSelects(benchmark::State &state) {
     fetching += Clock::now() - tested;
     testing += tested - start;
   }
-  const auto us = [&state](Clock::duration d) {
-    return benchmark::Counter(std::chrono::duration<double, std::micro>(d).count() /
-                              static_cast<double>(state.iterations()));
-  };
   state.SetLabel(std::to_string(Sizes[index]) + " persons");
-  state.counters["test_us"] = us(testing);
-  state.counters["test_selects_us"] = us(presence->Selecting());
-  state.counters["fetch_us"] = us(fetching);
-  state.counters["ratio"] = static_cast<double>(testing.count()) / fetching.count();
+  bench::ReportPair(state, testing, fetching);
+  state.counters["test_selects_us"] = bench::PerIteration(state, presence->Selecting());
   state.counters["us_per_person"] =
       benchmark::Counter(std::chrono::duration<double, std::micro>(testing).count() /
                          static_cast<double>(state.iterations()) / Sizes[index]);
