@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "benchmain.h"
 #include "engine/aTableTypes.h"
 #include "platform/memtable/memtable.h"
 
 namespace {
 
+using bench::Clock;
 using memtable::TField;
 using memtable::TkbmMemTable;
 
@@ -36,30 +38,33 @@ void FillMonth(TkbmMemTable &kTb) {
 const char *const Names[] = {"PKEY",     "gid",   "SOUCET",   "PRESCAS",
                              "fondSuma", "bUcet", "NocObedI", "nhRezI"};
 
+// Each iteration reads the names a thousand times by name and then as many times through
+// pointers kept from before, each timed.
 void BM_FieldByName(benchmark::State &state) {
-  TkbmMemTable kTb("kTb");
-  FillMonth(kTb);
-  kTb.First();
-  for (auto _ : state)
-    for (const char *name : Names)
-      benchmark::DoNotOptimize(kTb.FieldByName(name).AsFloat());
-  state.SetItemsProcessed(state.iterations() * std::size(Names));
-}
-BENCHMARK(BM_FieldByName);
-
-void BM_FieldPointer(benchmark::State &state) {
+  constexpr int Rounds = 1000;
   TkbmMemTable kTb("kTb");
   FillMonth(kTb);
   kTb.First();
   std::vector<TField *> fields;
   for (const char *name : Names)
     fields.push_back(&kTb.FieldByName(name));
-  for (auto _ : state)
-    for (TField *field : fields)
-      benchmark::DoNotOptimize(field->AsFloat());
-  state.SetItemsProcessed(state.iterations() * std::size(Names));
+  Clock::duration byName{}, byPointer{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int round = 0; round < Rounds; ++round)
+      for (const char *name : Names)
+        benchmark::DoNotOptimize(kTb.FieldByName(name).AsFloat());
+    const auto named = Clock::now();
+    for (int round = 0; round < Rounds; ++round)
+      for (TField *field : fields)
+        benchmark::DoNotOptimize(field->AsFloat());
+    byPointer += Clock::now() - named;
+    byName += named - start;
+  }
+  bench::ReportPair(state, byName, byPointer);
+  state.counters["reads"] = Rounds * std::size(Names);
 }
-BENCHMARK(BM_FieldPointer);
+BENCHMARK(BM_FieldByName);
 
 // The five fields a day's evaluation writes on each row; none of them is a key of an index.
 struct DayRow {
@@ -70,9 +75,10 @@ struct DayRow {
   bool stravenka = false;
 };
 
-// With key:1 each row's POMKEY, a key of the current index di_idx, is written too, one apart from
-// its old value so that the rows keep their order: the index then has to take the row out and put
-// it back.
+// Each iteration makes a pass of edits over the day rows and then the same writes into a vector
+// of structs, each timed. With key:1 each row's POMKEY, a key of the current index di_idx, is
+// written too, one apart from its old value so that the rows keep their order: the index then has
+// to take the row out and put it back.
 void BM_EditPostMonth(benchmark::State &state) {
   const bool writeKey = state.range(0) != 0;
   TkbmMemTable kTb("kTb");
@@ -84,9 +90,17 @@ void BM_EditPostMonth(benchmark::State &state) {
   TField &soucetText = kTb.FieldByName("SOUCETS");
   TField &prazdnyDen = kTb.FieldByName("PrazdnyDen");
   TField &stravenka = kTb.FieldByName("stravenka");
+  std::vector<DayRow> rows(Rows);
+  for (int i = 0; i < Rows; ++i) {
+    rows[i].gid = 7;
+    rows[i].di = FirstDay + i / 10;
+    rows[i].pomKey = (i + 1) * 10;
+  }
+  Clock::duration editing{}, writing{};
   int pass = 0;
   for (auto _ : state) {
     ++pass;
+    const auto start = Clock::now();
     for (kTb.First(); !kTb.Eof(); kTb.Next()) {
       kTb.Edit();
       soucet.SetAsFloat(pass / 96.0);
@@ -98,33 +112,23 @@ void BM_EditPostMonth(benchmark::State &state) {
         pomKey.SetAsInteger(pkey.AsInteger() * 10 + pass % 2);
       kTb.Post();
     }
-  }
-  state.SetItemsProcessed(state.iterations() * Rows);
-}
-BENCHMARK(BM_EditPostMonth)->ArgName("key")->Arg(0)->Arg(1);
-
-void BM_WriteStructMonth(benchmark::State &state) {
-  std::vector<DayRow> rows(Rows);
-  for (int i = 0; i < Rows; ++i) {
-    rows[i].gid = 7;
-    rows[i].di = FirstDay + i / 10;
-    rows[i].pomKey = (i + 1) * 10;
-  }
-  int pass = 0;
-  for (auto _ : state) {
-    ++pass;
+    const auto edited = Clock::now();
     for (DayRow &row : rows) {
       row.soucet = pass / 96.0;
       row.prescas = pass / 1440.0;
       row.soucetText = "8:30";
       row.prazdnyDen = pass % 3;
       row.stravenka = pass % 2 == 0;
+      if (writeKey)
+        row.pomKey = (&row - rows.data() + 1) * 10 + pass % 2;
     }
     benchmark::DoNotOptimize(rows.data());
     benchmark::ClobberMemory();
+    writing += Clock::now() - edited;
+    editing += edited - start;
   }
-  state.SetItemsProcessed(state.iterations() * Rows);
+  bench::ReportPair(state, editing, writing);
 }
-BENCHMARK(BM_WriteStructMonth);
+BENCHMARK(BM_EditPostMonth)->ArgName("key")->Arg(0)->Arg(1);
 
 } // namespace
