@@ -110,14 +110,41 @@ void Tdmd::DoSql(rtl::TObject *, const std::string &sql) { eq(sql); }
 void Tdmd::DoExecSql(rtl::TObject *, const std::string &sql) { eq(sql); }
 
 bool Tdmd::eq(const std::string &sql, const std::vector<memtable::Value> &params) {
-  if (fTr.InTransaction())
-    fTr.Commit();
-  fTr.StartTransaction();
+  if (!fHeld) {
+    if (fTr.InTransaction())
+      fTr.Commit();
+    fTr.StartTransaction();
+  }
   pQuery.SQL = sql;
   pQuery.Params = params;
   pQuery.ExecSQL();
-  fTr.CommitRetaining();
+  if (!fHeld)
+    fTr.CommitRetaining();
   return true;
+}
+
+void Tdmd::DoTransaction(rtl::TObject *, core::TTransactionStep Step) {
+  // Whatever fails, the next statements must not join a transaction nobody will end.
+  const bool held = fHeld;
+  fHeld = false;
+  switch (Step) {
+  case core::TTransactionStep::Start:
+    if (fTr.InTransaction())
+      fTr.Commit();
+    fTr.StartTransaction();
+    fHeld = true;
+    return;
+  case core::TTransactionStep::Commit:
+    if (held)
+      fTr.CommitRetaining();
+    return;
+  case core::TTransactionStep::Rollback:
+    if (held) {
+      fTr.Rollback();
+      fTr.StartTransaction();
+    }
+    return;
+  }
 }
 
 void Tdmd::CheckConnection() {
@@ -196,6 +223,9 @@ void Tdmd::AfterStart() {
   fWorkDay->SetKBazen(&kBazen);
   fWorkDay->OnDataSet = select;
   fWorkDay->OnSql = sql;
+  fWorkDay->OnTransaction = [this](rtl::TObject *sender, core::TTransactionStep step) {
+    DoTransaction(sender, step);
+  };
   fWorkDay->SetKFondy(&kfondy);
   fWorkDay->SetPrevPrescas(fPrescas.get());
   fWorkDay->SetCalendar(fCal.get());
