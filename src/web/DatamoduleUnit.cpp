@@ -124,25 +124,26 @@ bool Tdmd::eq(const std::string &sql, const std::vector<memtable::Value> &params
 }
 
 void Tdmd::DoTransaction(rtl::TObject *, core::TTransactionStep Step) {
-  // Whatever fails, the next statements must not join a transaction nobody will end.
-  const bool held = fHeld;
-  fHeld = false;
   switch (Step) {
   case core::TTransactionStep::Start:
+    fHeld = false;
     if (fTr.InTransaction())
       fTr.Commit();
     fTr.StartTransaction();
     fHeld = true;
     return;
   case core::TTransactionStep::Commit:
-    if (held)
-      fTr.CommitRetaining();
+    // A failed commit keeps the statements held, for the rollback that follows it.
+    fTr.CommitRetaining();
+    fHeld = false;
     return;
   case core::TTransactionStep::Rollback:
-    if (held) {
-      fTr.Rollback();
-      fTr.StartTransaction();
-    }
+    if (!fHeld)
+      return;
+    // Whatever fails here, the next statements must not join a transaction nobody will end.
+    fHeld = false;
+    fTr.Rollback();
+    fTr.StartTransaction();
     return;
   }
 }

@@ -67,9 +67,9 @@ public:
   // or Rollback it only executes the statement, in that held transaction.
   bool eq(const std::string &sql, const std::vector<memtable::Value> &params = {});
   // The evaluator's OnTransaction. Start commits what is open and starts the transaction that
-  // holds the following statements; Commit commits it retaining; Rollback rolls it back and starts
-  // a new one. Database errors reach the caller; after any of them the transaction is no longer
-  // held.
+  // holds the following statements; Commit commits it retaining; Rollback rolls back what is
+  // held and starts a new transaction. Database errors reach the caller: a failed Commit keeps
+  // the statements held for the Rollback, a failed Start or Rollback holds nothing.
   void DoTransaction(rtl::TObject *Sender, core::TTransactionStep Step);
   // Writes a user's new password; the password is a bound value, never part of the text.
   bool ZmenHeslo(int ALgNum, const std::string &APassword);

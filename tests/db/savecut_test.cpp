@@ -1,7 +1,7 @@
 // A month evaluation in ravk whose balance save is cut off: the database server stops before one
-// of the evaluation's statements. The evaluation fails, and once the server is back the month's
-// stored balance is the row as it was or the row as a clean evaluation stores it, never a mix of
-// the two; the next evaluation stores it right. Runs under tests/db/with_server.sh.
+// of the evaluation's statements (under tests/db/with_server.sh), or the database refuses one.
+// The evaluation fails, and the month's stored balance is the row as it was or the row as a clean
+// evaluation stores it, never a mix of the two; the next evaluation stores it right.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "platform/db/query.h"
 #include "platform/db/script.h"
 #include "platform/rtl/datetime.h"
+#include "support/datamodule.h"
 #include "support/serverdb.h"
 #include "support/workaday.h"
 
@@ -62,6 +63,39 @@ std::string Minutes(double days) {
 // Where the evaluation's writes are committed, among its statements.
 const char *const CommitPoint = "the commit of the evaluation's writes";
 
+// The committed rows of a select, in a transaction of its own, amounts in hours and minutes.
+std::string Committed(db::TIBDatabase &database, const std::string &sql) {
+  db::TIBTransaction transaction(database);
+  db::TIBQuery select(transaction);
+  select.SQL = sql;
+  select.Open();
+  std::string text;
+  for (select.First(); !select.Eof(); select.Next()) {
+    text += text.empty() ? "" : "; ";
+    for (int i = 0; i < select.FieldCount(); ++i) {
+      memtable::TField &f = select.Fields(i);
+      text += (i ? " " : "") + f.FieldName() + "=" +
+              (f.IsNull()                                      ? std::string("null")
+               : f.DataType() == memtable::TFieldType::ftFloat ? Minutes(f.AsFloat())
+                                                               : f.AsString());
+    }
+  }
+  transaction.Commit();
+  return text;
+}
+
+const char *const StoredNovember =
+    "select PKEY,MFROM,YEAR_FROM,SALDO,LCK,NHB150,SALBRUT,COR,SALNET,NHBRUT,NHCOR,NHNET,NHSUM "
+    "from SALDO where GID=101 and YM=202311 order by PKEY";
+const char *const PaidOutEntries =
+    "select DT-45231 as NOVEMBER1,POZNAMKA from REGISTER where GID=101 and TID=0 and SO=-1";
+const char *const PaidOutOnce = "NOVEMBER1=1:30 POZNAMKA=Propl. prescas za 7/2023";
+
+void Evaluate(TWorkaday &w) {
+  rLine res;
+  ASSERT_TRUE(w.InsertEvents(November1 + 1e-11, November30 + 0.9999, 101, -1, res));
+}
+
 // A database through the server with the fixture and the old November row, ravk's data module
 // over it, and the month evaluator wired as the module wires it, with the real carry-over. Every
 // statement of the evaluation, and its commit (as CommitPoint), is shown to `before` first.
@@ -76,23 +110,13 @@ public:
   }
 
   // The evaluation of November as the attendance page runs it.
-  void Evaluate() {
-    rLine res;
-    ASSERT_TRUE(wired_.w.InsertEvents(November1 + 1e-11, November30 + 0.9999, 101, -1, res));
-  }
+  void Evaluate() { engine::Evaluate(wired_.w); }
   // What the attendance page does first on every request.
   void Reconnect() { module_.CheckConnection(); }
 
-  // The committed November rows of the person, by key, in a connection of their own.
-  std::string Stored() {
-    return Select("select PKEY,MFROM,YEAR_FROM,SALDO,LCK,NHB150,SALBRUT,COR,SALNET,NHBRUT,NHCOR,"
-                  "NHNET,NHSUM from SALDO where GID=101 and YM=202311 order by PKEY");
-  }
-  // The committed paid-out entries of the person, their times from 1 November.
-  std::string PaidOut() {
-    return Select("select DT-45231 as NOVEMBER1,POZNAMKA from REGISTER where GID=101 and TID=0 and "
-                  "SO=-1");
-  }
+  // The committed November rows of the person, and paid-out entries, in a connection of their own.
+  std::string Stored() { return Select(StoredNovember); }
+  std::string PaidOut() { return Select(PaidOutEntries); }
 
 private:
   static std::filesystem::path Prepare(const std::string &path) {
@@ -118,23 +142,7 @@ private:
     db::TIBDatabase database;
     testsupport::Connect(database, path_);
     database.Open();
-    db::TIBTransaction transaction(database);
-    db::TIBQuery select(transaction);
-    select.SQL = sql;
-    select.Open();
-    std::string text;
-    for (select.First(); !select.Eof(); select.Next()) {
-      text += text.empty() ? "" : "; ";
-      for (int i = 0; i < select.FieldCount(); ++i) {
-        memtable::TField &f = select.Fields(i);
-        text += (i ? " " : "") + f.FieldName() + "=" +
-                (f.IsNull()                                      ? std::string("null")
-                 : f.DataType() == memtable::TFieldType::ftFloat ? Minutes(f.AsFloat())
-                                                                 : f.AsString());
-      }
-    }
-    transaction.Commit();
-    return text;
+    return Committed(database, sql);
   }
 
   std::string path_;
@@ -142,15 +150,15 @@ private:
   testsupport::WiredWorkaday wired_;
 };
 
-class ServerSaveCut : public ::testing::Test {
+class SaveCutOff : public ::testing::Test {
 protected:
-  ServerSaveCut() {
+  SaveCutOff() {
     core::LoadSetupMessage(RAVK_CZECH_ISL);
     core::SetProgramKind(core::TProgramKind::ravk);
   }
 };
 
-TEST_F(ServerSaveCut, TheStoredBalanceIsTheOldRowOrTheNewOne) {
+TEST_F(SaveCutOff, TheStoredBalanceIsTheOldRowOrTheNewOne) {
   if (ServerDatabasePath() == nullptr || ServerControl() == nullptr)
     GTEST_SKIP() << "runs under tests/db/with_server.sh";
 
@@ -187,8 +195,32 @@ TEST_F(ServerSaveCut, TheStoredBalanceIsTheOldRowOrTheNewOne) {
     EXPECT_TRUE(left == OldRow || left == NewRow) << left;
     month.Evaluate();
     EXPECT_EQ(month.Stored(), NewRow);
-    EXPECT_EQ(month.PaidOut(), "NOVEMBER1=1:30 POZNAMKA=Propl. prescas za 7/2023");
+    EXPECT_EQ(month.PaidOut(), PaidOutOnce);
   }
+}
+
+// The same evaluation on an embedded database where storing the balance fails: another program's
+// rule refuses a negative balance. What the evaluation wrote before (the withdrawals booked again,
+// the NPP150 hours, the gross and net balance, the paid-out entry) goes with it.
+TEST_F(SaveCutOff, AStatementRefusedRollsBackWhatTheEvaluationWroteBefore) {
+  testsupport::DataModuleFixture fixture({Fixture.c_str()});
+  fixture.Database().Exec(OldNovember);
+  fixture.Database().Exec("alter table SALDO add constraint NO_DEBT check (SALDO >= 0)");
+  fixture.Database().Transaction().Commit();
+  testsupport::WiredWorkaday wired(fixture.Started(),
+                                   [] { return rtl::EncodeDate(2026, 12, 12) + 0.5; });
+  wired.w.SetPrevodSalda(&wired.carry);
+  db::TIBDatabase &database = fixture.Database().Database();
+
+  EXPECT_THROW(Evaluate(wired.w), db::EIBInterBaseError);
+  EXPECT_EQ(Committed(database, StoredNovember), OldRow);
+  EXPECT_EQ(Committed(database, PaidOutEntries), "");
+
+  fixture.Database().Exec("alter table SALDO drop constraint NO_DEBT");
+  fixture.Database().Transaction().Commit();
+  Evaluate(wired.w);
+  EXPECT_EQ(Committed(database, StoredNovember), NewRow);
+  EXPECT_EQ(Committed(database, PaidOutEntries), PaidOutOnce);
 }
 
 } // namespace
