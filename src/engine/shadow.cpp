@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -108,6 +109,39 @@ public:
 private:
   TWorkaday &w_;
   memtable::TkbmMemTable &k_;
+};
+
+// The writes of one evaluation as one transaction: the month's balance row is updated by several
+// statements (and the paid-out entry goes with it), and a failure between them (the database
+// server lost, a conflict with another program) must not leave a row that is half old, half new.
+class TSaveTransaction {
+public:
+  TSaveTransaction(rtl::TObject *sender, const core::TOnTransaction &step)
+      : sender_(sender), step_(step) {
+    if (step_)
+      step_(sender_, core::TTransactionStep::Start);
+  }
+  ~TSaveTransaction() {
+    if (done_ || !step_)
+      return;
+    try {
+      step_(sender_, core::TTransactionStep::Rollback);
+    } catch (const std::exception &) {
+      // The connection is gone with the failure; the server drops the transaction with it.
+    }
+  }
+  void Commit() {
+    if (step_)
+      step_(sender_, core::TTransactionStep::Commit);
+    done_ = true;
+  }
+  TSaveTransaction(const TSaveTransaction &) = delete;
+  TSaveTransaction &operator=(const TSaveTransaction &) = delete;
+
+private:
+  rtl::TObject *sender_;
+  const core::TOnTransaction &step_;
+  bool done_ = false;
 };
 
 TWorkaday::TWorkaday(rtl::Clock Now) : fNow(std::move(Now)) {}
@@ -959,6 +993,9 @@ bool TWorkaday::InsertEvents(rtl::TDateTime dtOd, rtl::TDateTime dtDo, int gid, 
   ClearUcet(S);
 
   const bool carryOver = RavkMode() && fPrevodSalda != nullptr;
+  std::optional<TSaveTransaction> save;
+  if (carryOver)
+    save.emplace(this, OnTransaction);
   if (carryOver && G().PrevodPrescasu())
     CarryIn(gid, odI, S);
 
@@ -990,8 +1027,10 @@ bool TWorkaday::InsertEvents(rtl::TDateTime dtOd, rtl::TDateTime dtDo, int gid, 
     fVys->SetNppVyb(fPrevodSalda->NhCor());
   }
   fVys->ZapisVysledky();
-  if (carryOver)
+  if (carryOver) {
     SaveBalance(gid, S, psid);
+    save->Commit();
+  }
 
   if (!OnFinish)
     throw rtl::Exception("shadow.InsertEvents.OnFinish is not assigned");

@@ -60,6 +60,9 @@ public:
   void SetPrevodSalda(TCarryOver *Value) { fPrevodSalda = Value; }
   core::TOnDataSet OnDataSet;
   core::TNotifySql OnSql;
+  // Brackets what an evaluation in ravk writes (the paid-out entry and the month's balance) in
+  // one transaction; without it each statement stands on its own.
+  core::TOnTransaction OnTransaction;
   TNotifyEvent OnFinish;
   TOnDetailRadek OnDetailRadek;
   TOnDynZao OnDynZao;
@@ -74,7 +77,8 @@ public:
   // Evaluates person gid over the days of dtOd..dtDo (whatever their times of day); tid above 0
   // takes only that terminal's punches. False, with nothing done, when the person is not in the
   // person pool. Any exception leaves kTb's controls enabled, the temporary tables freed and
-  // reaches the caller.
+  // reaches the caller. With the balance carry-over in ravk its writes are one transaction
+  // (OnTransaction): an exception rolls them back, so the stored balance stays as it was.
   bool InsertEvents(rtl::TDateTime dtOd, rtl::TDateTime dtDo, int gid, int tid, rLine &Res);
   void EmptyDetailRadek();
   static void VymazFinType(RFinType &line);

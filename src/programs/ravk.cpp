@@ -1,14 +1,23 @@
 // ravk: the standalone attendance web server. It serves until it is told to stop (Ctrl+C or
-// SIGTERM) and writes the diagnostic log ravk.log beside its settings.
+// SIGTERM) and writes the diagnostic log ravk.log beside its settings. A log that cannot be
+// written is told to the operator and the server runs without it: nothing else depends on it.
+#include <exception>
+#include <string>
+
 #include "core/ProgramKind.h"
 #include "platform/log/log.h"
+#include "platform/rtl/dialogs.h"
 #include "programs/startup.h"
 
 int main(int argc, char **argv) {
   core::SetProgramKind(core::TProgramKind::ravk);
   return programs::RunProgram([&] {
     const web::TServerOptions options = programs::ParseOptions(argc, argv);
-    si::Enable(options.SettingsFolder / "ravk.log");
+    try {
+      si::Enable(options.SettingsFolder / "ravk.log");
+    } catch (const std::exception &e) {
+      rtl::ShowMessage(std::string(e.what()) + ". The server goes on without the log.");
+    }
     const auto server = web::CreateServerController(options);
     return programs::Serve(*server);
   });

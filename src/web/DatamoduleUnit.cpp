@@ -110,14 +110,42 @@ void Tdmd::DoSql(rtl::TObject *, const std::string &sql) { eq(sql); }
 void Tdmd::DoExecSql(rtl::TObject *, const std::string &sql) { eq(sql); }
 
 bool Tdmd::eq(const std::string &sql, const std::vector<memtable::Value> &params) {
-  if (fTr.InTransaction())
-    fTr.Commit();
-  fTr.StartTransaction();
+  if (!fHeld) {
+    if (fTr.InTransaction())
+      fTr.Commit();
+    fTr.StartTransaction();
+  }
   pQuery.SQL = sql;
   pQuery.Params = params;
   pQuery.ExecSQL();
-  fTr.CommitRetaining();
+  if (!fHeld)
+    fTr.CommitRetaining();
   return true;
+}
+
+void Tdmd::DoTransaction(rtl::TObject *, core::TTransactionStep Step) {
+  switch (Step) {
+  case core::TTransactionStep::Start:
+    fHeld = false;
+    if (fTr.InTransaction())
+      fTr.Commit();
+    fTr.StartTransaction();
+    fHeld = true;
+    return;
+  case core::TTransactionStep::Commit:
+    // A failed commit keeps the statements held, for the rollback that follows it.
+    fTr.CommitRetaining();
+    fHeld = false;
+    return;
+  case core::TTransactionStep::Rollback:
+    if (!fHeld)
+      return;
+    // Whatever fails here, the next statements must not join a transaction nobody will end.
+    fHeld = false;
+    fTr.Rollback();
+    fTr.StartTransaction();
+    return;
+  }
 }
 
 void Tdmd::CheckConnection() {
@@ -196,6 +224,9 @@ void Tdmd::AfterStart() {
   fWorkDay->SetKBazen(&kBazen);
   fWorkDay->OnDataSet = select;
   fWorkDay->OnSql = sql;
+  fWorkDay->OnTransaction = [this](rtl::TObject *sender, core::TTransactionStep step) {
+    DoTransaction(sender, step);
+  };
   fWorkDay->SetKFondy(&kfondy);
   fWorkDay->SetPrevPrescas(fPrescas.get());
   fWorkDay->SetCalendar(fCal.get());

@@ -63,8 +63,14 @@ public:
   void DoExecSql(rtl::TObject *Sender, const std::string &sql);
   // Commits the open transaction and starts it again, executes the statement with its parameters
   // and commits it retaining. True when it ran; a database error propagates and leaves the
-  // transaction started, so the next eq commits it.
+  // transaction started, so the next eq commits it. Between DoTransaction's Start and its Commit
+  // or Rollback it only executes the statement, in that held transaction.
   bool eq(const std::string &sql, const std::vector<memtable::Value> &params = {});
+  // The evaluator's OnTransaction. Start commits what is open and starts the transaction that
+  // holds the following statements; Commit commits it retaining; Rollback rolls back what is
+  // held and starts a new transaction. Database errors reach the caller: a failed Commit keeps
+  // the statements held for the Rollback, a failed Start or Rollback holds nothing.
+  void DoTransaction(rtl::TObject *Sender, core::TTransactionStep Step);
   // Writes a user's new password; the password is a bound value, never part of the text.
   bool ZmenHeslo(int ALgNum, const std::string &APassword);
   // Opens the connection again when it was lost (the database server restarted, or the network
@@ -219,6 +225,8 @@ private:
   // The carry-over this module made and wired to itself, if any.
   engine::TPrevodSalda *fPrevodSaldaMade = nullptr;
   bool fConnectionLost = false;
+  // An evaluation's statements are being held in one transaction (DoTransaction).
+  bool fHeld = false;
 };
 
 } // namespace web

@@ -1,6 +1,7 @@
 // The attendance page's "Excel" download over HTTP, in process, against the model firm with Novák
-// Jan's March 2024: the attachment's header and workbook, read back with openpyxl, and the
-// downloads that are refused because the data module holds no evaluation of the chosen person.
+// Jan's March 2024: the attachment's header and workbook, read back with openpyxl, the downloads
+// that are refused because the data module holds no evaluation of the chosen person, and one
+// whose temporary folder cannot be used.
 #include "web/ServerController.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -194,6 +198,51 @@ TEST_F(ExportHttp, RefusedWithoutAnEvaluationOfTheChosenPerson) {
     EXPECT_TRUE(Contains(result->body, c.error)) << result->body;
     browser.PostEvent("Autorizace");
   }
+}
+
+// The temporary folder of the export unusable: a path through a regular file, a folder removed
+// after the start. The download answers with the error page naming the folder and the reason,
+// with no attachment; the pages are served on, and once the folder is usable the download works.
+TEST_F(ExportHttp, AnUnusableTemporaryFolderGivesAnErrorPageAndTheServerGoesOn) {
+  testsupport::TempFolder temp;
+  std::ofstream(temp.path() / "plain") << "not a folder";
+  std::filesystem::create_directories(temp.path() / "removed");
+  const char *before = std::getenv("TMPDIR");
+  const std::string usable = before != nullptr ? before : "";
+  struct Case {
+    const char *name;
+    std::filesystem::path folder;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"a path through a regular file", temp.path() / "plain" / "tmp", "Not a directory"},
+      {"a folder removed", temp.path() / "removed", "No such file or directory"},
+  };
+  TBrowser browser(port_);
+  Open(browser);
+  EvaluateNovak(browser);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TMPDIR", c.folder.c_str(), 1);
+    std::filesystem::remove_all(temp.path() / "removed");
+    const auto result = browser.PostEvent("bExcel");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 500);
+    EXPECT_FALSE(result->has_header("Content-Disposition"));
+    EXPECT_TRUE(Contains(result->body, "Cannot create a temporary file in " + c.folder.string() +
+                                           ": " + c.reason))
+        << result->body;
+    // The same session goes on: its page, and an evaluation.
+    EXPECT_EQ(GridRows(EvaluateNovak(browser), "iwGR").size(), 31u);
+  }
+  if (before != nullptr)
+    setenv("TMPDIR", usable.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  const auto result = browser.PostEvent("bExcel");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200) << result->body;
+  EXPECT_TRUE(result->body.starts_with("PK\x03\x04"));
 }
 
 // A person's entry with a quote, ";", CR/LF and Czech letters, and a title that looks like a

@@ -9,26 +9,11 @@
 
 #include "platform/db/script.h"
 #include "support/schemadb.h"
+#include "support/serverdb.h"
 #include "web/DatamoduleUnit.h"
 #include "web/ServerController.h"
 
 namespace {
-
-// A new database through the server at `path`, from the schema and the given scripts of tests/db.
-void CreateServerDatabase(const std::string &path, std::initializer_list<const char *> scripts) {
-  db::TIBDatabase database;
-  database.DatabaseName = path;
-  database.UserName = "SYSDBA";
-  database.Password = "masterkey";
-  database.Role.clear();
-  database.CreateDatabase();
-  db::TIBTransaction transaction(database);
-  db::RunScript(transaction, testsupport::ReadTextFile(RAVK_SCHEMA));
-  for (const char *script : scripts)
-    db::RunScript(transaction,
-                  testsupport::ReadTextFile(std::string(RAVK_TEST_DB_DIR) + "/" + script));
-  transaction.Commit();
-}
 
 TEST(ServerConnection, DataModuleWorksThroughTheServer) {
   const char *path = std::getenv("RAVK_TEST_SERVER");
@@ -72,7 +57,7 @@ TEST(ServerConnection, TheWebServerComesBackAfterTheDatabaseServerRestarts) {
   const auto folder =
       std::filesystem::path(database.substr(database.find(':') + 1)).parent_path() / "restart";
   std::filesystem::create_directories(folder);
-  CreateServerDatabase(database, {"model_rows.sql"});
+  testsupport::CreateServerDatabase(database, {"model_rows.sql"});
   std::ofstream(folder / "vk.ini")
       << "[INWEB]\nDBPATH=" << database << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
   web::TServerOptions options;

@@ -27,8 +27,9 @@ while [ -z "$port" ]; do
   candidate=$((20000 + RANDOM % 40000))
   (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || port=$candidate
 done
-printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\n' "$port" \
-  >"$root/firebird.conf"
+# Our own security database, so that servers of tests run side by side do not share one.
+printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\nSecurityDatabase = %s\n' \
+  "$port" "$root/security3.fdb" >"$root/firebird.conf"
 printf 'security.db = %s/security3.fdb\n' "$root" >"$root/databases.conf"
 export FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root
 

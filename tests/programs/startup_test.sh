@@ -2,7 +2,8 @@
 # Each program reads czech.isl beside itself at start, then opens the database that vk.ini beside
 # it names. A missing or short czech.isl, or a database that cannot be opened, must end the program
 # before anything else runs, with a message and a non-zero exit code.
-# With a database that holds the system's tables the program serves until SIGTERM ends it.
+# With a database that holds the system's tables the program serves until SIGTERM ends it, ravk
+# also when its diagnostic log cannot be written.
 # Usage: startup_test.sh ISL DEMODB SCHEMA PROGRAM...
 set -u
 . "$(dirname "$0")/common.sh"
@@ -28,6 +29,23 @@ for program in "$@"; do
   expect "$name with a database without tables" "$dir/$name" 1 "Nelze se pripojit k $work/empty.fdb [srv:"
   settings "$dir/settings" "$work/demo.fdb"
   serves "$name told where its settings are" 5 "$dir/$name" --settings "$dir/settings"
+  [ "$name" = ravk ] || continue
+
+  # ravk's log beside the settings: one that cannot be opened, and one on a full disk. Either is
+  # told with the file and the reason, and the server serves without it.
+  log=$dir/settings/ravk.log
+  : >"$work/plain"
+  for target in "$work/plain/ravk.log" /dev/full; do
+    rm -f "$log"*
+    ln -s "$target" "$log"
+    serves "ravk with its log at $target" 5 "$dir/$name" --settings "$dir/settings"
+    case $target in
+    /dev/full) reason="Failed flush to file $log: No space left on device" ;;
+    *) reason="Not a directory" ;;
+    esac
+    grep -qF "Cannot write the diagnostic log $log: $reason. The server goes on without the log." \
+      "$work/serve.out" || fail "ravk with its log at $target: $(cat "$work/serve.out")"
+  done
 done
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"

@@ -1,7 +1,8 @@
 // The month evaluator over a started data module, with the objects it works with made, loaded and
 // wired in the order and with the callbacks the data module gives them: overtime transfers,
 // automatic-balance groups, ends of balancing periods, NPP150 persons, the balance carry-over
-// (made and wired; a ravk test hands it to the evaluator) and the rounding table.
+// (made and wired; a ravk test hands it to the evaluator), the rounding table and the transaction
+// that holds the writes of an evaluation in ravk.
 #pragma once
 
 #include <functional>
@@ -53,6 +54,11 @@ public:
     w.SetKBazen(&dm.kBazen);
     w.OnDataSet = select;
     w.OnSql = statement;
+    w.OnTransaction = [&dm, this](rtl::TObject *sender, core::TTransactionStep step) {
+      if (step == core::TTransactionStep::Commit && beforeCommit)
+        beforeCommit();
+      dm.DoTransaction(sender, step);
+    };
     w.SetKFondy(&dm.kfondy);
     w.SetPrevPrescas(&prescas);
     w.SetCalendar(dm.fCal.get());
@@ -77,6 +83,8 @@ public:
   engine::TNPP150 npp150;
   memtable::TkbmMemTable kTb{"kTb"};
   engine::TWorkaday w;
+  // Called, when set, before the evaluation's writes are committed.
+  std::function<void()> beforeCommit;
   std::vector<engine::RFinType> details;
   int finished = 0;
 };

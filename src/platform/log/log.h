@@ -8,7 +8,11 @@
 
 namespace si {
 
-// Starts writing to the file (kept to a few megabytes, older parts rotated away).
+// Starts writing to the file (kept to a few megabytes, older parts rotated away). A file that
+// cannot be opened for writing (its folder missing or not a folder, no right to write) raises
+// std::runtime_error "Cannot write the diagnostic log <file>: <reason>" and leaves the log as it
+// was. A write that fails later (a full disk, the folder gone) turns the log off and says so once,
+// with the same text, on the standard error stream; whoever logs never sees the failure.
 void Enable(const std::filesystem::path &file);
 void Disable();
 bool Enabled();

@@ -3,9 +3,11 @@
 // to a named file.
 #include "platform/xls/workbook.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -237,14 +239,23 @@ void Check(lxw_error error, const std::string &what) {
   }
 }
 
-// A file only this process can know of, removed when the object goes, whatever happened to it.
+// The system's temporary folder: TMPDIR, or /tmp. Whether it is usable is told by creating the
+// file in it, with the reason.
+std::filesystem::path TemporaryFolder() {
+  const char *folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A file only this process can know of, in the temporary folder, removed when the object goes,
+// whatever happened to it.
 class TempFile {
 public:
-  TempFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravk-xls-XXXXXX").string();
+  explicit TempFile(const std::filesystem::path &folder) {
+    std::string pattern = (folder / "ravk-xls-XXXXXX").string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
-      throw EXlsError("Cannot create a temporary file in " + pattern);
+      throw EXlsError("Cannot create a temporary file in " + folder.string() + ": " +
+                      std::strerror(errno));
     }
     close(fd);
     path_ = std::move(pattern);
@@ -408,8 +419,13 @@ void WriteSheet(lxw_worksheet *worksheet, const Sheet &sheet, FormatCache &forma
 } // namespace
 
 std::string Workbook::Save() const {
-  TempFile file;
-  WorkbookPtr workbook(workbook_new(file.Path().c_str()));
+  const std::filesystem::path folder = TemporaryFolder();
+  TempFile file(folder);
+  // The library's own temporary files go to the same folder.
+  std::string tmpdir = folder.string();
+  lxw_workbook_options options{};
+  options.tmpdir = tmpdir.data();
+  WorkbookPtr workbook(workbook_new_opt(file.Path().c_str(), &options));
   if (!workbook) {
     throw EXlsError("Cannot start a workbook");
   }

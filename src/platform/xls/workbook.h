@@ -183,7 +183,8 @@ public:
   // The workbook as the bytes of an .xlsx file. It is written through a private temporary file
   // in the system's temporary folder, which is removed whether or not the saving succeeds.
   // EXlsError when the workbook cannot be written (a sheet name the format does not allow, merged
-  // ranges that overlap, a file system failure).
+  // ranges that overlap, a file system failure); a temporary folder that cannot take the file
+  // gives "Cannot create a temporary file in <folder>: <reason>".
   std::string Save() const;
   // Save, into the file `path`; EXlsError when the file cannot be written.
   void SaveToFile(const std::filesystem::path &path) const;

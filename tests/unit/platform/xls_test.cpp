@@ -304,6 +304,37 @@ TEST_F(XlsSave, FailureLeavesNoTemporaryFile) {
   EXPECT_TRUE(TmpIsEmpty());
 }
 
+// A temporary folder that cannot take the file: the folder and the reason are told, and the next
+// save into a usable folder succeeds.
+TEST_F(XlsSave, AnUnusableTemporaryFolderIsRefusedWithItsReason) {
+  std::ofstream(dir_ / "plain") << "not a folder";
+  struct Case {
+    const char *name;
+    fs::path folder;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"a path through a regular file", dir_ / "plain" / "tmp", "Not a directory"},
+      {"a folder removed", dir_ / "removed", "No such file or directory"},
+  };
+  xls::Workbook book;
+  book.AddSheet("List").SetValue(0, 0, 1.0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TMPDIR", c.folder.c_str(), 1);
+    try {
+      book.Save();
+      ADD_FAILURE() << "saved";
+    } catch (const xls::EXlsError &e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot create a temporary file in " + c.folder.string() + ": " + c.reason);
+    }
+  }
+  setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  EXPECT_EQ(book.Save().substr(0, 2), "PK");
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
 // The xlsx width counts the cell padding, 5 pixels at 7 pixels per digit of the default font, in
 // 1/256 of a character; a spreadsheet program turns it into whole pixels and shows the characters
 // those pixels hold, to two decimals.
