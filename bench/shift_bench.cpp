@@ -53,12 +53,16 @@ public:
     dm_->AfterStart();
     wired_ = std::make_unique<testsupport::WiredShift>(
         *dm_, [this](rtl::TObject *sender, const std::string &sql, memtable::TkbmMemTable &table) {
-          if (warmingUp_ && wired_ && wired_->OwnTable(table))
+          const bool own = wired_ && wired_->OwnTable(table);
+          if (warmingUp_ && own)
             fetches_.push_back({sql, std::make_unique<memtable::TkbmMemTable>("fetch")});
           ++statements_;
           const auto start = Clock::now();
           dm_->DoDataSet(sender, sql, table);
-          selecting_ += Clock::now() - start;
+          const auto took = Clock::now() - start;
+          selecting_ += took;
+          if (own)
+            ownSelecting_ += took;
         });
     Evaluate();
     warmingUp_ = false;
@@ -66,6 +70,7 @@ public:
       throw rtl::Exception("no shift month of Šťastný Michal");
     Fetch();
     Selecting();
+    OwnSelecting();
     Statements();
   }
 
@@ -77,9 +82,10 @@ public:
       dm_->DoDataSet(nullptr, sql, *table);
   }
 
-  // The time the evaluations spent in all their selects, and how many they ran, since the last
-  // call.
+  // The time the evaluations spent in all their selects and in their own three, and how many
+  // selects they ran, since the last call.
   Clock::duration Selecting() { return std::exchange(selecting_, {}); }
+  Clock::duration OwnSelecting() { return std::exchange(ownSelecting_, {}); }
   int Statements() { return std::exchange(statements_, 0); }
 
   int Rows() const {
@@ -96,7 +102,7 @@ private:
   std::unique_ptr<testsupport::WiredShift> wired_;
   std::vector<std::pair<std::string, std::unique_ptr<memtable::TkbmMemTable>>> fetches_;
   bool warmingUp_ = true;
-  Clock::duration selecting_{};
+  Clock::duration selecting_{}, ownSelecting_{};
   int statements_ = 0;
 };
 
@@ -105,9 +111,9 @@ private:
 std::unique_ptr<DemoShift> demo;
 
 // Each iteration evaluates the month and then fetches the evaluator's rows, each timed on its own.
-// Beside the two times and their ratio: the part of the evaluation spent in selects (its own and
-// those of the context, funds and results it makes), the statements it runs, the rows fetched and
-// the punches among them.
+// Beside the two times and their ratio: the part of the evaluation spent in selects (all of them,
+// and its own three, which the fetch runs again), the statements it runs, the rows fetched and the
+// punches among them.
 void BM_ShiftAgainstFetch(benchmark::State &state) {
   if (!demo)
     demo = std::make_unique<DemoShift>();
@@ -122,6 +128,7 @@ void BM_ShiftAgainstFetch(benchmark::State &state) {
   }
   bench::ReportPair(state, evaluating, fetching);
   state.counters["eval_selects_us"] = bench::PerIteration(state, demo->Selecting());
+  state.counters["own_selects_us"] = bench::PerIteration(state, demo->OwnSelecting());
   state.counters["statements"] =
       static_cast<double>(demo->Statements()) / static_cast<double>(state.iterations());
   state.counters["rows"] = demo->Rows();
