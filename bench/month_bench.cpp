@@ -2,9 +2,12 @@
 // flexible golden month (tests/data/month), as ravkservice runs it, against the punch and
 // fund-entry selects that the evaluation itself runs, fetched through the data module into memory
 // tables. Both run in turn on the same embedded database, alone and with a year of other persons'
-// punches stored beside the month; the counters give each one's time and their ratio.
+// punches stored beside the month; the counters give each one's time and their ratio. Then how the
+// cost grows: copies of the month's person with 4, 8 and 16 punches a day in the same month, and
+// with 1, 12 and 60 months of punches stored up to it, each against its own fetch.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <map>
@@ -25,10 +28,10 @@
 
 namespace {
 
-// November 2023 of person 101, as the attendance page asks for it.
+// November 2023, as the attendance page asks for it, of person 101 and of the growth persons.
 constexpr int Gid = 101;
-const double From = rtl::EncodeDate(2023, 11, 1) + 1e-11;
-const double To = rtl::EncodeDate(2023, 11, 30) + 0.9999;
+const int FirstDay = static_cast<int>(rtl::EncodeDate(2023, 11, 1));
+const int LastDay = static_cast<int>(rtl::EncodeDate(2023, 11, 30));
 
 // Any date will do: the fixture does not limit transfers to the current month.
 double Today() { return rtl::EncodeDate(2026, 12, 12) + 0.5; }
@@ -47,16 +50,80 @@ const char *const YearOfOthers =
     "select 1000000 + (P * 365 + D) * 4 + K, 44927 + D + T, 1001 + P, 1, SO, 0, 0 "
     "from PERSONS cross join DAYS cross join PUNCHES";
 
+// The growth persons, copies of person 101 without its punches: 200 + n punches n times a day in
+// November 2023, 300 + m four times a day in the m months up to November 2023.
+constexpr int PunchesADay[] = {4, 8, 16};
+constexpr int MonthsStored[] = {1, 12, 60};
+int PunchesPerson(int perDay) { return 200 + perDay; }
+int HistoryPerson(int months) { return 300 + months; }
+
+std::string CopyOf101(int gid) {
+  return "insert into PERSON (GID, PS, PR, JM, TI, PID, IND) select " + std::to_string(gid) +
+         ", PS, PR, JM || '" + std::to_string(gid) + "', TI, PID, IND from PERSON where GID = 101";
+}
+
+// Person gid's punches on every Monday to Friday from day `first` to day `last`: `perDay` of
+// them evenly from 7:00 to 17:00, arrivals and departures in turn, keys gid * 100,000 and up.
+std::string PunchesOf(int gid, int perDay, int first, int last) {
+  const std::string g = std::to_string(gid), f = std::to_string(first);
+  return "insert into REGISTER (PKEY, DT, GID, TID, SO, SP, REZ) "
+         "with recursive T as (select 0 as N from RDB$DATABASE union all "
+         "  select N + 1 from T where N < 99), "
+         "K as (select 0 as K from RDB$DATABASE union all select K + 1 from K where K < " +
+         std::to_string(perDay - 1) +
+         "), "
+         "DAYS as (select " +
+         f + " + A.N * 100 + B.N as D from T A cross join T B where A.N * 100 + B.N <= " +
+         std::to_string(last - first) + ") select " + g + " * 100000 + (D - " + f +
+         ") * 16 + K, D + (420e0 + K * 600e0 / " + std::to_string(perDay - 1) + ") / 1440, " + g +
+         ", 1, 1 + mod(K, 2), 0, 0 from DAYS cross join K where mod(D, 7) >= 2";
+}
+
+// The first day of the month `months` - 1 months before November 2023.
+int FirstDayOfHistory(int months) {
+  const int back = 2023 * 12 + 10 - (months - 1);
+  return static_cast<int>(rtl::EncodeDate(back / 12, back % 12 + 1, 1));
+}
+
+std::vector<std::string> GrowthRows() {
+  std::vector<std::string> statements;
+  for (int perDay : PunchesADay) {
+    statements.push_back(CopyOf101(PunchesPerson(perDay)));
+    statements.push_back(PunchesOf(PunchesPerson(perDay), perDay, FirstDay, LastDay));
+  }
+  for (int months : MonthsStored) {
+    statements.push_back(CopyOf101(HistoryPerson(months)));
+    statements.push_back(PunchesOf(HistoryPerson(months), 4, FirstDayOfHistory(months), LastDay));
+  }
+  return statements;
+}
+
+// The databases of the benchmarks: what each holds beside the fixture.
+enum class TStored { Month, YearOfOthers, Growth };
+
+std::vector<std::string> RowsOf(TStored stored) {
+  switch (stored) {
+  case TStored::Month:
+    return {};
+  case TStored::YearOfOthers:
+    return {YearOfOthers};
+  case TStored::Growth:
+    return GrowthRows();
+  }
+  return {};
+}
+
 using bench::Clock;
 
-// The fixture's database and data module with the evaluator wired over them in ravkservice. Every
-// select of the evaluation is timed; the punch and fund-entry selects are recorded from the
-// warm-up evaluation, for the plain fetch to run them again.
+// The fixture's database with the rows of `stored`, and a data module with the evaluator wired
+// over them in ravkservice. Every select of the evaluation is timed; the punch and fund-entry
+// selects of the chosen person are recorded from a warm-up evaluation, for the plain fetch to run
+// them again.
 class Month {
 public:
-  explicit Month(bool withYear)
+  explicit Month(TStored stored)
       : script_(std::string(RAVK_MONTH_DIR) + "/flexible.sql"), fixture_(Setup(script_)),
-        dm_(Started(*fixture_, withYear)), wired_(dm_, Today) {
+        dm_(Started(*fixture_, RowsOf(stored))), wired_(dm_, Today) {
     wired_.w.OnDataSet = [this, select = wired_.w.OnDataSet](rtl::TObject *sender,
                                                              const std::string &sql,
                                                              memtable::TkbmMemTable &table) {
@@ -66,6 +133,14 @@ public:
       select(sender, sql, table);
       selecting_ += Clock::now() - start;
     };
+  }
+
+  // The person whose month the benchmark evaluates, with a warm-up evaluation that records its
+  // selects, and a fetch.
+  void Choose(int gid) {
+    gid_ = gid;
+    fetches_.clear();
+    warmingUp_ = true;
     Evaluate();
     warmingUp_ = false;
     Fetch();
@@ -74,8 +149,8 @@ public:
 
   void Evaluate() {
     engine::rLine res;
-    if (!wired_.w.InsertEvents(From, To, Gid, -1, res))
-      throw rtl::Exception("person 101 is not in the person pool");
+    if (!wired_.w.InsertEvents(FirstDay + 1e-11, LastDay + 0.9999, gid_, -1, res))
+      throw rtl::Exception("the person is not in the person pool");
   }
 
   // The selects of the evaluation in its order, each into a memory table of its own.
@@ -104,11 +179,13 @@ private:
         std::initializer_list<const char *>{script.c_str()});
   }
 
-  static web::Tdmd &Started(testsupport::DataModuleFixture &fixture, bool withYear) {
-    web::Tdmd &dm = fixture.Started();
-    if (withYear)
-      dm.DoSql(nullptr, YearOfOthers);
-    return dm;
+  // The rows are stored before the module starts, so that its persons pool holds the copies.
+  static web::Tdmd &Started(testsupport::DataModuleFixture &fixture,
+                            const std::vector<std::string> &rows) {
+    for (const std::string &sql : rows)
+      fixture.Database().Exec(sql);
+    fixture.Database().Transaction().Commit();
+    return fixture.Started();
   }
 
   std::string script_;
@@ -116,27 +193,28 @@ private:
   web::Tdmd &dm_;
   testsupport::WiredWorkaday wired_;
   std::vector<std::pair<std::string, std::unique_ptr<memtable::TkbmMemTable>>> fetches_;
+  int gid_ = Gid;
   bool warmingUp_ = true;
   Clock::duration selecting_{};
 };
 
-// The months made so far; they go before the program ends, while the embedded database engine is
-// still there to close their databases.
-std::map<bool, std::unique_ptr<Month>> months;
+// The databases made so far; they go before the program ends, while the embedded database engine
+// is still there to close them.
+std::map<TStored, std::unique_ptr<Month>> months;
 
-Month &Prepared(bool withYear) {
-  std::unique_ptr<Month> &month = months[withYear];
+Month &Prepared(TStored stored, int gid) {
+  std::unique_ptr<Month> &month = months[stored];
   if (!month)
-    month = std::make_unique<Month>(withYear);
+    month = std::make_unique<Month>(stored);
+  month->Choose(gid);
   return *month;
 }
 
 // Each iteration evaluates the month and then fetches its rows, each timed on its own. Beside
 // the two times and their ratio: the part of the evaluation spent in selects (its punch and
-// fund-entry selects and those of the settings it reads), the fetch's selects and rows.
-void BM_InsertEventsAgainstFetch(benchmark::State &state) {
-  Month &month = Prepared(state.range(0) != 0);
-  month.Selecting();
+// fund-entry selects and those of the settings it reads), the fetch's selects and rows, and the
+// evaluation's time per row fetched.
+void Run(benchmark::State &state, Month &month) {
   Clock::duration evaluating{}, fetching{};
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -150,11 +228,40 @@ void BM_InsertEventsAgainstFetch(benchmark::State &state) {
   state.counters["eval_selects_us"] = bench::PerIteration(state, month.Selecting());
   state.counters["selects"] = month.Selects();
   state.counters["rows"] = month.Rows();
+  state.counters["us_per_row"] =
+      benchmark::Counter(std::chrono::duration<double, std::micro>(evaluating).count() /
+                         static_cast<double>(state.iterations()) / std::max(month.Rows(), 1));
+}
+
+void BM_InsertEventsAgainstFetch(benchmark::State &state) {
+  Run(state, Prepared(state.range(0) != 0 ? TStored::YearOfOthers : TStored::Month, Gid));
 }
 BENCHMARK(BM_InsertEventsAgainstFetch)
     ->ArgName("year")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
+// Linear in the punches: the same month with more punches a day.
+void BM_GrowthPunchesADay(benchmark::State &state) {
+  Run(state, Prepared(TStored::Growth, PunchesPerson(static_cast<int>(state.range(0)))));
+}
+BENCHMARK(BM_GrowthPunchesADay)
+    ->ArgName("punches")
+    ->Arg(PunchesADay[0])
+    ->Arg(PunchesADay[1])
+    ->Arg(PunchesADay[2])
+    ->Unit(benchmark::kMicrosecond);
+
+// Flat in the history: the same month with more of the person's months stored before it.
+void BM_GrowthMonthsStored(benchmark::State &state) {
+  Run(state, Prepared(TStored::Growth, HistoryPerson(static_cast<int>(state.range(0)))));
+}
+BENCHMARK(BM_GrowthMonthsStored)
+    ->ArgName("months")
+    ->Arg(MonthsStored[0])
+    ->Arg(MonthsStored[1])
+    ->Arg(MonthsStored[2])
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

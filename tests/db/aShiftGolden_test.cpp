@@ -20,12 +20,11 @@
 #include "engine/aFinCros.h"
 #include "engine/aFinal.h"
 #include "engine/aShift.h"
-#include "engine/aShiftPriority.h"
 #include "engine/aTableTypes.h"
-#include "platform/db/query.h"
 #include "platform/rtl/formatdatetime.h"
 #include "support/datamodule.h"
 #include "support/shiftmonth.h"
+#include "support/wiredshift.h"
 
 namespace engine {
 namespace {
@@ -183,45 +182,22 @@ std::string DayText(int di) {
 class GoldenShiftMonth : public ::testing::TestWithParam<int> {
 protected:
   GoldenShiftMonth()
-      : fixture_({FixtureFile.c_str()}), dm_(fixture_.Module()), register_(dm_.fTr, "fRegister") {
+      : fixture_({FixtureFile.c_str()}), dm_(Started(fixture_)),
+        wired_(dm_, [this](rtl::TObject *sender, const std::string &sql, TkbmMemTable &table) {
+          dm_.DoDataSet(sender, sql, table);
+        }) {}
+
+  static web::Tdmd &Started(testsupport::DataModuleFixture &fixture) {
     core::LoadSetupMessage(RAVK_CZECH_ISL);
-    dm_.AfterStart();
-    const core::TOnDataSet select = [this](rtl::TObject *sender, const std::string &sql,
-                                           TkbmMemTable &table) {
-      dm_.DoDataSet(sender, sql, table);
-    };
-    priority_.OnDataSet = select;
-    priority_.OnSql = [this](rtl::TObject *sender, const std::string &sql) {
-      dm_.DoExecSql(sender, sql);
-    };
-    priority_.SetGroup(dm_.fGroup->G());
-    CreatekTb(kTb_);
-    shift_ = TShift::Create(register_);
-    shift_->SetSearchTLD(dm_.fSearchTLD.get());
-    shift_->SetFondyDef(dm_.fFondyDef.get());
-    shift_->SetKTBTable(&kTb_);
-    shift_->SetkFondy(&dm_.kfondy);
-    shift_->SetBazen(&dm_.kBazen);
-    shift_->SetShiftPriority(&priority_);
-    shift_->SetOsobyTable(&dm_.fGroup->O());
-    shift_->SetShadTable(&dm_.fShad->getShad());
-    shift_->SetIniPar(dm_.fIniPar.get());
-    shift_->SetOnDataSet(select);
-    shift_->SetOnDynZao([this](rtl::TObject *sender, core::RGroundRec &rec) {
-      dm_.fGround->DoDynZao(sender, rec);
-    });
+    return fixture.Started();
   }
 
   // The attendance page's evaluation of the person for a month of the year.
   void Evaluate(int month) {
-    dm_.fGroup->SetPsid(12);
-    dm_.fGroup->setGID(Person);
-    ASSERT_TRUE(dm_.fGroup->Smeny());
-    kTb_.SetFiltered(false);
-    kTb_.EmptyTable();
     first_ = static_cast<int>(rtl::EncodeDate(Year, month, 1));
     const int last = static_cast<int>(rtl::EncodeDate(Year, month + 1, 1)) - 1;
-    shift_->Prepare(Person, first_ + 1e-11, last + 0.9999, dm_.fGroup->MaxDoba());
+    wired_.Evaluate(12, Person, first_, last);
+    ASSERT_TRUE(dm_.fGroup->Smeny());
   }
 
   // Day row lines ("PKEY|POMKEY|...|grid[|*]") against kTb's first rows in the order of di_idx;
@@ -308,10 +284,9 @@ protected:
 
   testsupport::DataModuleFixture fixture_;
   web::Tdmd &dm_;
-  db::TIBQuery register_;
-  TShiftPriority priority_;
-  TkbmMemTable kTb_{"kTb"};
-  std::unique_ptr<TShift> shift_;
+  testsupport::WiredShift wired_;
+  TkbmMemTable &kTb_ = wired_.kTb;
+  std::unique_ptr<TShift> &shift_ = wired_.shift;
   int first_ = 0;
 };
 

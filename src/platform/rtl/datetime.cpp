@@ -10,10 +10,10 @@ namespace {
 
 constexpr int64_t MSecsPerDayInt = 86400000;
 
-// The date-time as whole milliseconds since 30 December 1899, rounded to the nearest.
-int64_t Milliseconds(long double value) {
-  return static_cast<int64_t>(std::nearbyint(value * MSecsPerDayInt));
-}
+// The date-time as whole milliseconds since 30 December 1899, rounded to the nearest (half to
+// even). llrint rounds as nearbyint does, without saving and restoring the floating-point
+// environment on every call: the evaluators compare times this way many times per punch.
+int64_t Milliseconds(long double value) { return std::llrint(value * MSecsPerDayInt); }
 
 } // namespace
 
