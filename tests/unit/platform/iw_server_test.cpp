@@ -546,6 +546,23 @@ TEST(ServerConnections, IdleAndTricklingClientsAreClosedAtTheirDeadlines) {
   EXPECT_TRUE(Contains(browser.Show(), "Druhá stránka")) << "others are served all along";
 }
 
+TEST_F(Server, StopLetsTheRequestInProgressFinish) {
+  TBrowser browser(port);
+  browser.Get();
+  int status = 0;
+  std::thread slow([&] {
+    const auto result = browser.PostEvent("btSlow");
+    status = result ? result->status : -1;
+  });
+  for (int tick = 0; tick < 1000 && probe.inside == 0; ++tick)
+    std::this_thread::sleep_for(1ms);
+  server.Stop(); // while the handler sleeps its 100 ms
+  slow.join();
+  EXPECT_EQ(status, 303) << "answered, not cut off";
+  EXPECT_EQ(probe.runs, 1);
+  EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
 TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
   TBrowser browser(port);
   browser.Get();
