@@ -1,6 +1,6 @@
 // The server over HTTP, with a small example page: showing it, running its events, refusing posts
 // that are not the session's own, one request of a session at a time, the data module lent to one
-// session, downloads, gzip, errors and static files.
+// session, the timer that ends idle sessions, downloads, gzip, errors, static files and stopping.
 #include "platform/web/server.h"
 
 #include <arpa/inet.h>
