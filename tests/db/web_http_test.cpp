@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -466,6 +467,54 @@ TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
     next.Show();
     EXPECT_EQ(next.page, c.keeps ? "fLogin" : "fWelcome") << c.what;
   }
+}
+
+TEST_F(WebHttp, BrowsersLoggingInAtOnceTakeTheDataModuleInTurn) {
+  // Four browsers log in and out over and over, each on a thread of its own. A login finds the
+  // module free and reaches the welcome page, or finds it taken and is told so; no two browsers
+  // are ever logged in together. Each browser's first page comes to this thread: the HTTP
+  // library's client builds a static of its own on its first answer, in library code whose guard
+  // ThreadSanitizer cannot see.
+  std::vector<std::unique_ptr<TBrowser>> windows;
+  for (int i = 0; i < 4; ++i) {
+    windows.push_back(std::make_unique<TBrowser>(port_));
+    windows.back()->Show();
+  }
+  std::atomic<int> inside = 0, welcomed = 0, unexpected = 0;
+  std::atomic<bool> overlapped = false;
+  std::vector<std::thread> browsers;
+  for (auto &window : windows)
+    browsers.emplace_back([&, &browser = *window] {
+      for (int round = 0; round < 5; ++round) {
+        const auto posted =
+            browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+        browser.Show();
+        if (posted && posted->status == 303 && browser.page == "fWelcome") {
+          // From the answer to the login to the answer to the logout the module is this
+          // browser's.
+          if (inside++ > 0)
+            overlapped = true;
+          ++welcomed;
+          browser.PostEvent("Autorizace");
+          --inside;
+          browser.Show();
+          unexpected += browser.page != "fLogin";
+        } else if (!posted || posted->status != 500 ||
+                   !Contains(posted->body, "There are no available objects in the pool") ||
+                   browser.page != "fLogin") {
+          ++unexpected;
+        }
+      }
+    });
+  for (auto &browser : browsers)
+    browser.join();
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_FALSE(overlapped);
+  EXPECT_GT(welcomed, 0);
+
+  TBrowser last(port_);
+  LogIn(last, "vedouci", "tajne");
+  EXPECT_EQ(last.page, "fWelcome") << "the module is free again";
 }
 
 TEST_F(WebHttp, IdleAndTricklingConnectionsDoNotHoldUpALogin) {

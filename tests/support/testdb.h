@@ -21,6 +21,9 @@ public:
     static int counter = 0;
     folder_ = std::filesystem::temp_directory_path() /
               ("ravk_db_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    // A folder of this name was left by a test program that died with our process id before it
+    // could remove it (a sanitizer stops a program at its first report); no live one owns it.
+    std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     database_.DatabaseName = (folder_ / "test.fdb").string();
     database_.UserName = "SYSDBA";

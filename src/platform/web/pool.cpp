@@ -36,12 +36,12 @@ rtl::TObject *TDataModulePool::Lock() {
 }
 
 void TDataModulePool::Unlock(rtl::TObject *module) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!lent_ || module != module_.get())
-      throw EPoolError("The object was not lent out by this pool");
-    lent_ = false;
-  }
+  // Notified under the lock: the destructor, waiting for this, ends the pool and its condition
+  // variable as soon as it sees the module back, which must not be while the notification runs.
+  std::lock_guard lock(mutex_);
+  if (!lent_ || module != module_.get())
+    throw EPoolError("The object was not lent out by this pool");
+  lent_ = false;
   returned_.notify_all();
 }
 

@@ -1,6 +1,6 @@
 // The server over HTTP, with a small example page: showing it, running its events, refusing posts
 // that are not the session's own, one request of a session at a time, the data module lent to one
-// session, downloads, gzip, errors and static files.
+// session, the timer that ends idle sessions, downloads, gzip, errors, static files and stopping.
 #include "platform/web/server.h"
 
 #include <arpa/inet.h>
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -147,7 +148,7 @@ std::string RawExchange(int port, const std::string &request) {
 
 class Server : public ::testing::Test {
 protected:
-  Server() {
+  explicit Server(TServerSettings settings = {}) : server(std::move(settings), clock.Clock()) {
     server.Pool.OnCreateDataModule = [] { return std::make_unique<rtl::TObject>(); };
     server.Pool.Activate();
     server.OnNewSession = [this](TSession &session) {
@@ -159,8 +160,27 @@ protected:
 
   TProbe probe;
   TManualClock clock;
-  TIWServerController server{TServerSettings(), clock.Clock()};
+  TIWServerController server;
   int port = 0;
+};
+
+// The server whose timer looks for expired sessions every 10 ms.
+class ServerTimer : public Server {
+protected:
+  ServerTimer() : Server(FastSweep()) {}
+
+  static TServerSettings FastSweep() {
+    TServerSettings settings;
+    settings.SweepInterval = 10ms;
+    return settings;
+  }
+
+  // Whether the timer has ended every session within 10 seconds, far more than its interval.
+  bool AllSessionsEnd() {
+    for (int tick = 0; tick < 1000 && server.Sessions().Count() > 0; ++tick)
+      std::this_thread::sleep_for(10ms);
+    return server.Sessions().Count() == 0;
+  }
 };
 
 TEST_F(Server, GivesEachBrowserOneSessionInAStrictHttpOnlyCookie) {
@@ -279,6 +299,65 @@ TEST_F(Server, LendsTheDataModuleToOneSessionUntilThatSessionExpires) {
   // The first browser has been idle for 2 minutes: this request ends its session first.
   EXPECT_EQ(second.PostEvent("btData")->status, 303);
   EXPECT_TRUE(Contains(second.Show(), ">data</span>"));
+}
+
+TEST_F(ServerTimer, EndsAnIdleSessionWithoutARequestAndTakesBackItsModule) {
+  TBrowser browser(port);
+  browser.Get();
+  ASSERT_EQ(browser.PostEvent("btData")->status, 303);
+  clock.Advance(1min + 59s);
+  std::this_thread::sleep_for(100ms); // ten rounds of the timer
+  EXPECT_EQ(server.Sessions().Count(), 1u) << "idle for less than 2 minutes";
+
+  clock.Advance(1s);
+  EXPECT_TRUE(AllSessionsEnd());
+  EXPECT_NO_THROW(server.Pool.Unlock(server.Pool.Lock())) << "the ended session gave it back";
+  const auto again = browser.Get();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->has_header("Set-Cookie")) << "the old cookie names no session";
+}
+
+TEST_F(ServerTimer, ServesBrowsersWhileItsTimerEndsTheirSessions) {
+  // Four browsers run the slow event and ask for the data module over and over while the clock
+  // runs a minute every 20 ms: sessions pass their two minutes while a request holds them, and
+  // between the requests of a browser, when the timer or another browser's request ends them and
+  // they give the module back on that thread.
+  std::atomic<bool> stop = false;
+  std::atomic<int> unexpected = 0;
+  // Each browser's first page comes to this thread: the HTTP library's client builds a static of
+  // its own on its first answer, in library code whose guard ThreadSanitizer cannot see.
+  std::vector<std::unique_ptr<TBrowser>> windows;
+  for (int i = 0; i < 4; ++i) {
+    windows.push_back(std::make_unique<TBrowser>(port));
+    windows.back()->Get();
+  }
+  std::vector<std::thread> browsers;
+  for (auto &window : windows)
+    browsers.emplace_back([&stop, &unexpected, &browser = *window] {
+      while (!stop) {
+        const auto slow = browser.PostEvent("btSlow");
+        const auto data = browser.PostEvent("btData");
+        const bool dataAnswered =
+            data && (data->status == 303 ||
+                     (data->status == 500 &&
+                      Contains(data->body, "There are no available objects in the pool")));
+        if (!slow || slow->status != 303 || !dataAnswered)
+          ++unexpected;
+        browser.Get();
+      }
+    });
+  for (int minute = 0; minute < 20; ++minute) {
+    std::this_thread::sleep_for(20ms);
+    clock.Advance(1min);
+  }
+  stop = true;
+  for (auto &browser : browsers)
+    browser.join();
+  EXPECT_EQ(unexpected, 0);
+
+  clock.Advance(2min);
+  EXPECT_TRUE(AllSessionsEnd());
+  EXPECT_NO_THROW(server.Pool.Unlock(server.Pool.Lock())) << "whichever session held it";
 }
 
 TEST_F(Server, SendsADownloadAsAnAttachmentWithASafeName) {
@@ -465,6 +544,23 @@ TEST(ServerConnections, IdleAndTricklingClientsAreClosedAtTheirDeadlines) {
   }
   TBrowser browser(port);
   EXPECT_TRUE(Contains(browser.Show(), "Druhá stránka")) << "others are served all along";
+}
+
+TEST_F(Server, StopLetsTheRequestInProgressFinish) {
+  TBrowser browser(port);
+  browser.Get();
+  int status = 0;
+  std::thread slow([&] {
+    const auto result = browser.PostEvent("btSlow");
+    status = result ? result->status : -1;
+  });
+  for (int tick = 0; tick < 1000 && probe.inside == 0; ++tick)
+    std::this_thread::sleep_for(1ms);
+  server.Stop(); // while the handler sleeps its 100 ms
+  slow.join();
+  EXPECT_EQ(status, 303) << "answered, not cut off";
+  EXPECT_EQ(probe.runs, 1);
+  EXPECT_EQ(server.Sessions().Count(), 0u);
 }
 
 TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
