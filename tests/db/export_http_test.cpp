@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -200,45 +201,63 @@ TEST_F(ExportHttp, RefusedWithoutAnEvaluationOfTheChosenPerson) {
   }
 }
 
-// The temporary folder of the export unusable: a path through a regular file, a folder removed
-// after the start. The download answers with the error page naming the folder and the reason,
-// with no attachment; the pages are served on, and once the folder is usable the download works.
-TEST_F(ExportHttp, AnUnusableTemporaryFolderGivesAnErrorPageAndTheServerGoesOn) {
-  testsupport::TempFolder temp;
-  std::ofstream(temp.path() / "plain") << "not a folder";
-  std::filesystem::create_directories(temp.path() / "removed");
-  const char *before = std::getenv("TMPDIR");
-  const std::string usable = before != nullptr ? before : "";
+// TMPDIR set to a folder of the test's own before the server's threads start, and set back after
+// they have ended: the environment must not change under running threads.
+class TemporaryFolderSetting {
+protected:
+  TemporaryFolderSetting() : work_(temp_.path() / "work") {
+    std::filesystem::create_directories(work_);
+    if (const char *before = std::getenv("TMPDIR"))
+      before_ = before;
+    setenv("TMPDIR", work_.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (before_)
+      setenv("TMPDIR", before_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+  testsupport::TempFolder temp_;
+  std::filesystem::path work_;
+  std::optional<std::string> before_;
+};
+
+class ExportHttpTemporaryFolder : protected TemporaryFolderSetting, public ExportHttp {};
+
+// The temporary folder of the export unusable: a regular file in its place, the folder removed.
+// The download answers with the error page naming the folder and the reason, with no attachment;
+// the pages are served on, and once the folder is usable again the download works.
+TEST_F(ExportHttpTemporaryFolder, AnUnusableTemporaryFolderGivesAnErrorPageAndTheServerGoesOn) {
   struct Case {
     const char *name;
-    std::filesystem::path folder;
+    bool regularFile;
     const char *reason;
   };
   const Case cases[] = {
-      {"a path through a regular file", temp.path() / "plain" / "tmp", "Not a directory"},
-      {"a folder removed", temp.path() / "removed", "No such file or directory"},
+      {"a regular file in its place", true, "Not a directory"},
+      {"the folder removed", false, "No such file or directory"},
   };
   TBrowser browser(port_);
   Open(browser);
   EvaluateNovak(browser);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    setenv("TMPDIR", c.folder.c_str(), 1);
-    std::filesystem::remove_all(temp.path() / "removed");
+    std::filesystem::remove_all(work_);
+    if (c.regularFile)
+      std::ofstream(work_) << "not a folder";
     const auto result = browser.PostEvent("bExcel");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 500);
     EXPECT_FALSE(result->has_header("Content-Disposition"));
-    EXPECT_TRUE(Contains(result->body, "Cannot create a temporary file in " + c.folder.string() +
-                                           ": " + c.reason))
+    EXPECT_TRUE(Contains(result->body,
+                         "Cannot create a temporary file in " + work_.string() + ": " + c.reason))
         << result->body;
     // The same session goes on: its page, and an evaluation.
     EXPECT_EQ(GridRows(EvaluateNovak(browser), "iwGR").size(), 31u);
   }
-  if (before != nullptr)
-    setenv("TMPDIR", usable.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  std::filesystem::remove_all(work_);
+  std::filesystem::create_directories(work_);
   const auto result = browser.PostEvent("bExcel");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 200) << result->body;
