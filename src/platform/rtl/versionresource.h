@@ -85,7 +85,11 @@ constexpr std::vector<uint8_t> VersionBlockBytes(const VersionResource &Resource
       word(c);
     word(0);
   };
-  const auto align = [&] { block.resize((block.size() + 3) & ~size_t{3}); };
+  // Byte by byte: clang cannot grow a vector with resize at compile time.
+  const auto align = [&] {
+    while (block.size() % 4 != 0)
+      block.push_back(0);
+  };
   // A node starts on a 32-bit boundary; its length is known only when its last child is written.
   const auto begin = [&](std::string_view key, size_t valueLength, bool isText) {
     align();
@@ -145,10 +149,16 @@ constexpr std::vector<uint8_t> VersionBlockBytes(const VersionResource &Resource
   return block;
 }
 
+// The size of the version block of Resource. A function of its own, so that the block it measures
+// is freed inside it: clang does not free a temporary of a template argument at compile time.
+template <const VersionResource &Resource> consteval size_t VersionBlockSize() {
+  return VersionBlockBytes(Resource).size();
+}
+
 // The version block of Resource as an array that a program can place in a section of its own.
 template <const VersionResource &Resource> consteval auto VersionBlockArray() {
   const std::vector<uint8_t> bytes = VersionBlockBytes(Resource);
-  std::array<uint8_t, VersionBlockBytes(Resource).size()> block{};
+  std::array<uint8_t, VersionBlockSize<Resource>()> block{};
   std::ranges::copy(bytes, block.begin());
   return block;
 }
