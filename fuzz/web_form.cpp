@@ -1,12 +1,16 @@
 // Fuzz target: a posted form. The bytes are the body of a post, after the fields that a page of
 // the session puts in every form; the server's HTTP library decodes it into fields as it does for
 // a request, and the session runs the post on a page with one control of each kind that takes a
-// value, then renders the page with what was posted. Nothing of this raises.
+// value, then renders the page with what was posted. Nothing of this raises, and nothing posted
+// turns into markup.
 #include <httplib.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -40,6 +44,13 @@ public:
   iw::TIWGrid grid{*this, "gDays", 2, 2};
 };
 
+// The characters that make up tags and attributes, counted.
+std::array<size_t, 3> Markup(const std::string &html) {
+  return {static_cast<size_t>(std::count(html.begin(), html.end(), '<')),
+          static_cast<size_t>(std::count(html.begin(), html.end(), '>')),
+          static_cast<size_t>(std::count(html.begin(), html.end(), '"'))};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -58,5 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     values.Add(name, value);
   session.Post(values);
   session.Render();
+  // Every posted text is escaped where the page shows it, so the page has the tags and attributes
+  // of a fresh page that shows the same choice.
+  const auto &page = static_cast<const TFuzzPage &>(*session.ActivePage());
+  TFuzzPage fresh;
+  fresh.combo.ItemIndex = page.combo.ItemIndex;
+  if (Markup(page.RenderBody()) != Markup(fresh.RenderBody()))
+    std::abort();
   return 0;
 }
