@@ -76,10 +76,17 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   std::string text;
   contents.ini.Save(text);
   std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-  if (contents.utf8)
+  if (contents.utf8) {
     out << Utf8Bom << text;
-  else
-    out << rtl::Utf8ToCp1250(text);
+  } else {
+    // SimpleIni drops the blank lines before the first entry, so an entry that stood on the second
+    // line can come to start the file; when its first bytes are those of the byte-order mark, the
+    // file would read as UTF-8 from then on. A blank line first keeps it in code page 1250.
+    const std::string bytes = rtl::Utf8ToCp1250(text);
+    if (bytes.starts_with(Utf8Bom))
+      out << '\n';
+    out << bytes;
+  }
   out.flush();
   if (!out)
     throw EIniFileException(rtl::Format("Unable to write to %s", {file_.string()}));

@@ -32,9 +32,10 @@ struct VersionResource {
   std::span<const VersionTranslation> Translations = {}; // none: the block has no \VarFileInfo
 };
 
-// UTF-8 as UTF-16. A byte that starts no valid sequence becomes U+FFFD.
-constexpr std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string text;
+// UTF-8 as UTF-16 code units. A byte that starts no valid sequence becomes U+FFFD. The units come
+// in a vector, since clang cannot run the standard library's strings at compile time.
+constexpr std::vector<char16_t> Utf8ToUtf16(std::string_view utf8) {
+  std::vector<char16_t> text;
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     const size_t length = lead < 0x80   ? 1
@@ -51,16 +52,16 @@ constexpr std::u16string Utf8ToUtf16(std::string_view utf8) {
       c = c << 6 | (next & 0x3F);
     }
     if (!valid || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-      text += u'\uFFFD';
+      text.push_back(u'\uFFFD');
       ++i;
       continue;
     }
     i += length;
     if (c >= 0x10000) {
-      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     } else {
-      text += static_cast<char16_t>(c);
+      text.push_back(static_cast<char16_t>(c));
     }
   }
   return text;
@@ -79,12 +80,16 @@ constexpr std::vector<uint8_t> VersionBlockBytes(const VersionResource &Resource
     word(value & 0xFFFF);
     word(value >> 16);
   };
-  const auto text = [&](std::u16string_view value) {
+  const auto text = [&](std::span<const char16_t> value) {
     for (const char16_t c : value)
       word(c);
     word(0);
   };
-  const auto align = [&] { block.resize((block.size() + 3) & ~size_t{3}); };
+  // Byte by byte: clang cannot grow a vector with resize at compile time.
+  const auto align = [&] {
+    while (block.size() % 4 != 0)
+      block.push_back(0);
+  };
   // A node starts on a 32-bit boundary; its length is known only when its last child is written.
   const auto begin = [&](std::string_view key, size_t valueLength, bool isText) {
     align();
@@ -122,7 +127,7 @@ constexpr std::vector<uint8_t> VersionBlockBytes(const VersionResource &Resource
   const size_t stringInfo = begin("StringFileInfo", 0, true);
   const size_t table = begin(Resource.StringTable, 0, true);
   for (const VersionString &string : Resource.Strings) {
-    const std::u16string value = Utf8ToUtf16(string.Value);
+    const std::vector<char16_t> value = Utf8ToUtf16(string.Value);
     const size_t node = begin(string.Name, value.size() + 1, true);
     text(value);
     end(node);
@@ -144,10 +149,16 @@ constexpr std::vector<uint8_t> VersionBlockBytes(const VersionResource &Resource
   return block;
 }
 
+// The size of the version block of Resource. A function of its own, so that the block it measures
+// is freed inside it: clang does not free a temporary of a template argument at compile time.
+template <const VersionResource &Resource> consteval size_t VersionBlockSize() {
+  return VersionBlockBytes(Resource).size();
+}
+
 // The version block of Resource as an array that a program can place in a section of its own.
 template <const VersionResource &Resource> consteval auto VersionBlockArray() {
   const std::vector<uint8_t> bytes = VersionBlockBytes(Resource);
-  std::array<uint8_t, VersionBlockBytes(Resource).size()> block{};
+  std::array<uint8_t, VersionBlockSize<Resource>()> block{};
   std::ranges::copy(bytes, block.begin());
   return block;
 }

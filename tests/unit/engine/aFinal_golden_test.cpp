@@ -296,7 +296,8 @@ void SameResType(const Case &c, const RResultType &actual) {
       continue;
     const CaseLine *line = listed ? it->second.line : nullptr;
     std::visit(
-        [&](auto field) {
+        // The binding goes in by name: clang 14 cannot capture a structured binding.
+        [&, &name = name](auto field) {
           auto expected = fresh.*field;
           if (listed)
             expected = Parsed(expected, it->second.value);

@@ -43,6 +43,20 @@ TEST(TIniFile, ReadsWithDefaults) {
   EXPECT_FALSE(ini.ReadBool("OPTIONS", "FLAG", false));
 }
 
+TEST(TIniFile, WritingKeepsACodePageFileWhoseTextBeginsAsAByteOrderMark) {
+  // In code page 1250 the bytes of the UTF-8 mark are the characters "ď»ż". Here they start a key
+  // below a blank line, which the writer drops; the file must still read as code page 1250.
+  testsupport::TempFile file("\r\n\xEF\xBB\xBFKEY=1\r\n[ATTEND]\r\nNAME=Dve\xF8"
+                             "e\r\n",
+                             "bom.ini");
+  TIniFile ini(file.path());
+  ini.WriteString("ATTEND", "CAS", "žluť");
+  EXPECT_EQ(ini.ReadString("ATTEND", "CAS", ""), "žluť");
+  EXPECT_EQ(ini.ReadString("ATTEND", "NAME", ""), "Dveře");
+  EXPECT_EQ(ini.ReadString("", "ď»żKEY", ""), "1");
+  EXPECT_FALSE(Bytes(file.path()).starts_with("\xEF\xBB\xBF"));
+}
+
 TEST(TIniFile, MissingFileGivesDefaults) {
   const TIniFile ini("/nonexistent/morvex.ini");
   EXPECT_EQ(ini.ReadInteger("OPTIONS", "FINALSUMCOLOR", 15780518), 15780518);

@@ -35,7 +35,7 @@ std::vector<uint8_t> SampleBlock() {
 
 // Where the node with Key starts: its key follows the three header words.
 size_t NodeOffset(const std::vector<uint8_t> &block, std::string_view key) {
-  const std::u16string utf16 = Utf8ToUtf16(key);
+  const std::vector<char16_t> utf16 = Utf8ToUtf16(key);
   const auto *keyBytes = reinterpret_cast<const uint8_t *>(utf16.data());
   const auto found = std::search(block.begin(), block.end(), keyBytes, keyBytes + 2 * utf16.size());
   EXPECT_NE(found, block.end()) << key;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/rtl/versionblock.h"
 
 namespace rtl {
@@ -73,8 +76,10 @@ TEST(Utf8ToUtf16, Sequences) {
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(Utf8ToUtf16(c.Utf8), c.Utf16) << c.Utf8;
+  for (const auto &c : cases) {
+    const std::vector<char16_t> units = Utf8ToUtf16(c.Utf8);
+    EXPECT_EQ(std::u16string(units.begin(), units.end()), c.Utf16) << c.Utf8;
+  }
 }
 
 } // namespace
