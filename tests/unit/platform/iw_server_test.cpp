@@ -181,6 +181,20 @@ protected:
       std::this_thread::sleep_for(10ms);
     return server.Sessions().Count() == 0;
   }
+
+  // Whether the data module is back in the pool within 10 seconds. An ended session leaves the
+  // list first and gives its module back afterwards, outside the list's lock.
+  bool ModuleComesBack() {
+    for (int tick = 0; tick < 1000; ++tick) {
+      try {
+        server.Pool.Unlock(server.Pool.Lock());
+        return true;
+      } catch (const EPoolError &) {
+        std::this_thread::sleep_for(10ms);
+      }
+    }
+    return false;
+  }
 };
 
 TEST_F(Server, GivesEachBrowserOneSessionInAStrictHttpOnlyCookie) {
@@ -311,7 +325,7 @@ TEST_F(ServerTimer, EndsAnIdleSessionWithoutARequestAndTakesBackItsModule) {
 
   clock.Advance(1s);
   EXPECT_TRUE(AllSessionsEnd());
-  EXPECT_NO_THROW(server.Pool.Unlock(server.Pool.Lock())) << "the ended session gave it back";
+  EXPECT_TRUE(ModuleComesBack()) << "the ended session gave it back";
   const auto again = browser.Get();
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->has_header("Set-Cookie")) << "the old cookie names no session";
@@ -357,7 +371,7 @@ TEST_F(ServerTimer, ServesBrowsersWhileItsTimerEndsTheirSessions) {
 
   clock.Advance(2min);
   EXPECT_TRUE(AllSessionsEnd());
-  EXPECT_NO_THROW(server.Pool.Unlock(server.Pool.Lock())) << "whichever session held it";
+  EXPECT_TRUE(ModuleComesBack()) << "whichever session held it";
 }
 
 TEST_F(Server, SendsADownloadAsAnAttachmentWithASafeName) {
