@@ -101,6 +101,7 @@ bool Fails(Kind kind) {
 struct Sample {
   Kind kind;
   uint32_t micros;
+  Clock::time_point sent;
 };
 
 // One browser with its own kept connection and session cookie; it posts the whole form of the
@@ -144,8 +145,9 @@ private:
     const auto took = Clock::now() - start;
     const Kind kind = Classify(result, took);
     samples.push_back(
-        {kind, static_cast<uint32_t>(
-                   std::chrono::duration_cast<std::chrono::microseconds>(took).count())});
+        {kind,
+         static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
+         start});
     if (result) {
       if (result->has_header("Set-Cookie")) {
         const std::string header = result->get_header_value("Set-Cookie");
@@ -316,12 +318,15 @@ bool LoadPhase(const testsupport::RavkProcess &ravk, const Options &options) {
   const long after = ravk.ResidentKiB();
 
   std::map<Kind, std::vector<uint32_t>> byKind;
+  std::map<Kind, const Sample *> slowest;
   std::vector<uint32_t> all;
   bool failed = false;
   for (const Sample &sample : samples) {
     byKind[sample.kind].push_back(sample.micros);
     all.push_back(sample.micros);
     failed = failed || Fails(sample.kind);
+    if (!slowest[sample.kind] || slowest[sample.kind]->micros < sample.micros)
+      slowest[sample.kind] = &sample;
   }
   std::printf("\n%zu requests in %.1f s: %.0f requests/s; latency p50 %.1f ms, p99 %.1f ms\n",
               all.size(), elapsed, all.size() / elapsed, Percentile(all, 0.5),
@@ -330,12 +335,15 @@ bool LoadPhase(const testsupport::RavkProcess &ravk, const Options &options) {
               "pool's message: %ld; steps astray: %ld\n",
               tally.cycles.load(), tally.refused.load(), tally.astray.load());
   std::printf("processor time: ravk %.1f s, the clients %.1f s\n\n", serverCpu, clientCpu);
-  std::printf("| answer | count | p50 | p99 | max |\n| --- | --- | --- | --- | --- |\n");
+  std::printf("| answer | count | p50 | p99 | max | the slowest sent at |\n"
+              "| --- | --- | --- | --- | --- | --- |\n");
   for (const Kind kind : Kinds) {
     std::vector<uint32_t> &micros = byKind[kind];
-    const double max = micros.empty() ? 0 : *std::max_element(micros.begin(), micros.end()) / 1e3;
-    std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms |\n", KindName(kind), micros.size(),
-                Percentile(micros, 0.5), Percentile(micros, 0.99), max);
+    const Sample *slow = slowest[kind];
+    std::printf("| %s | %zu | %.1f ms | %.1f ms | %.1f ms | %.1f s |\n", KindName(kind),
+                micros.size(), Percentile(micros, 0.5), Percentile(micros, 0.99),
+                slow ? slow->micros / 1e3 : 0.0,
+                slow ? std::chrono::duration<double>(slow->sent - start).count() : 0.0);
   }
 
   std::sort(during.begin(), during.end());
