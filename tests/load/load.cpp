@@ -5,8 +5,8 @@
 // and never with a server error, a reset connection or no answer at all. The run prints the
 // answers by kind with their latencies, the requests per second, and the resident memory of the
 // server before, during and after; then a fresh browser logs in. ravk and ravkdemodb are those of
-// the build. It ends with exit code 1 when a
-// request got a server error, a reset or no answer, or the fresh login fails.
+// the build. It ends with exit code 1 when a request got a server error, a reset or no answer, when
+// the fresh login fails, or when ravk does not stop cleanly.
 //
 // Usage: ravkload [--clients N] [--seconds S] [--timeout S] [--settle S] [--runs N]
 #include <httplib.h>
@@ -18,9 +18,9 @@
 #include <barrier>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
