@@ -246,9 +246,8 @@ void THttpServer::Serve() {
     while (!halted_) {
       if (!WaitFor(listening, POLLIN, Clock::now() + std::chrono::hours(1), &halted_))
         continue;
-      // Every connection that waits is taken in one turn: while the connections in service keep
-      // the processors busy, this loop gets a turn seldom, and a burst of new connections (a
-      // thousand browsers at once) waited for many seconds when it took one a turn.
+      // Every connection that waits is taken in one turn, and their threads are started together:
+      // while the connections in service keep the processors busy, this loop gets a turn seldom.
       std::vector<std::function<void()>> batch;
       for (;;) {
         const socket_t sock = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
