@@ -461,7 +461,7 @@ TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
     const auto posted =
         next.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
     ASSERT_TRUE(posted) << c.what;
-    EXPECT_EQ(posted->status, c.keeps ? 500 : 303) << c.what;
+    EXPECT_EQ(posted->status, c.keeps ? 409 : 303) << c.what;
     EXPECT_EQ(Contains(posted->body, "There are no available objects in the pool"), c.keeps)
         << c.what;
     next.Show();

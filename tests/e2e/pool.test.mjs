@@ -30,7 +30,7 @@ test('a second browser gets the pool message while the first holds the data modu
   assert.equal(await pageName(second), 'fLogin', 'the login page needs no data module');
   await first.reload();
   const refused = await logIn(second, 'admin', 'admin');
-  assert.equal(refused.status(), 500);
+  assert.equal(refused.status(), 409, 'the pool\'s message is no failure of the server');
   assert.match(await second.content(), /There are no available objects in the pool/);
   await first.reload();
   assert.equal(await pageName(first), 'fiwZmenaHesla', 'the holder is not disturbed');

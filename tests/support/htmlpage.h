@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -62,6 +63,94 @@ inline Rows Options(const std::string &html, const std::string &id) {
                       html.substr(tagEnd + 1, html.find("</option>", tagEnd) - tagEnd - 1));
   }
   return options;
+}
+
+// A text of the markup as the browser reads it: the entities of the escaping undone.
+inline std::string HtmlText(const std::string &markup) {
+  std::string text;
+  for (size_t at = 0; at < markup.size();) {
+    const size_t end = markup.find(';', at);
+    if (markup[at] != '&' || end == std::string::npos || end - at > 8) {
+      text += markup[at++];
+      continue;
+    }
+    const std::string entity = markup.substr(at + 1, end - at - 1);
+    if (entity == "amp")
+      text += '&';
+    else if (entity == "lt")
+      text += '<';
+    else if (entity == "gt")
+      text += '>';
+    else if (entity == "quot")
+      text += '"';
+    else if (entity.starts_with("#x") || entity.starts_with("#X"))
+      text += static_cast<char>(std::stoi(entity.substr(2), nullptr, 16));
+    else if (entity.starts_with('#'))
+      text += static_cast<char>(std::stoi(entity.substr(1)));
+    else
+      text += markup.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  return text;
+}
+
+// The value of an attribute of the tag that starts at `tag`, and whether the tag has it.
+inline std::pair<std::string, bool> Attribute(const std::string &html, size_t tag,
+                                              const std::string &name) {
+  const size_t tagEnd = html.find('>', tag);
+  const std::string text = html.substr(tag, tagEnd - tag);
+  const size_t at = text.find(" " + name);
+  if (at == std::string::npos)
+    return {{}, false};
+  const size_t after = at + 1 + name.size();
+  if (text.compare(after, 2, "=\"") != 0)
+    return {{}, true};
+  const size_t value = after + 2;
+  return {HtmlText(text.substr(value, text.find('"', value) - value)), true};
+}
+
+// The fields the page's form posts, in the order of the markup, as a browser sends them when no
+// entry has been changed: every input but an unchecked check box, and the selected entry of each
+// selector (its first when none is). The buttons are left out; the event names the one pressed.
+inline std::vector<std::pair<std::string, std::string>> FormFields(const std::string &html) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    if (html.compare(at, 7, "<input ") == 0) {
+      const std::string type = Attribute(html, at, "type").first;
+      const auto [name, named] = Attribute(html, at, "name");
+      if (named && (type != "checkbox" || Attribute(html, at, "checked").second))
+        fields.emplace_back(name, Attribute(html, at, "value").first);
+    } else if (html.compare(at, 8, "<select ") == 0) {
+      const std::string name = Attribute(html, at, "name").first;
+      const size_t end = html.find("</select>", at);
+      std::string value;
+      for (size_t option = html.find("<option ", at); option < end;
+           option = html.find("<option ", option + 1)) {
+        const bool selected = Attribute(html, option, "selected").second;
+        if (selected || option == html.find("<option ", at))
+          value = Attribute(html, option, "value").first;
+        if (selected)
+          break;
+      }
+      fields.emplace_back(name, value);
+      at = end;
+    }
+  }
+  return fields;
+}
+
+// What the page's form posts when `event` is pressed after the typed values were entered (each
+// replaces the field of its name).
+inline std::vector<std::pair<std::string, std::string>>
+FormPost(const std::string &html, const std::string &event,
+         const std::vector<std::pair<std::string, std::string>> &typed = {}) {
+  auto fields = FormFields(html);
+  for (const auto &[name, value] : typed)
+    for (auto &field : fields)
+      if (field.first == name)
+        field.second = value;
+  fields.emplace_back("event", event);
+  return fields;
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include "platform/web/connections.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,7 +16,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace iw {
 
@@ -128,20 +131,27 @@ private:
   size_t end_ = 0;
 };
 
-// Threads for the connections: a connection that finds none free starts one, up to the limit,
+// Threads for the connections: connections that find none free start as many, up to the limit,
 // and a thread that has had nothing to do for a minute ends.
 class TConnectionThreads {
 public:
   explicit TConnectionThreads(size_t maxThreads) : maxThreads_(maxThreads) {}
 
-  void Run(std::function<void()> job) {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (idle_ < jobs_.size() && threads_ < maxThreads_) {
-      ++threads_;
-      std::thread([this] { Work(); }).detach();
+  // Queues the connections and starts the threads they need beyond the idle ones.
+  void Run(std::vector<std::function<void()>> batch) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto &job : batch)
+        jobs_.push_back(std::move(job));
+      const size_t ready = idle_ + starting_;
+      const size_t start =
+          jobs_.size() > ready ? std::min(jobs_.size() - ready, maxThreads_ - threads_) : 0;
+      threads_ += start;
+      starting_ += start;
+      unstarted_ += start;
     }
-    changed_.notify_one();
+    changed_.notify_all();
+    StartSome();
   }
 
   // Runs the connections already accepted, then waits for every thread to end.
@@ -153,8 +163,37 @@ public:
   }
 
 private:
+  // Starts two of the threads still to be started. The caller and every new thread do it, so a
+  // burst of connections gets its threads in a few rounds: while the connections in service keep
+  // the processors busy, one thread gets a turn seldom, and the accepting thread that started a
+  // thousand threads alone kept the last connections waiting for many seconds. The threads are
+  // started without the lock, which each new thread takes first thing.
+  void StartSome() {
+    for (int i = 0; i < 2; ++i) {
+      {
+        std::lock_guard lock(mutex_);
+        if (unstarted_ == 0)
+          return;
+        --unstarted_;
+      }
+      try {
+        std::thread([this] { Work(); }).detach();
+      } catch (const std::system_error &) {
+        // No more threads for now: the queued connections wait for the running ones.
+        std::lock_guard lock(mutex_);
+        threads_ -= unstarted_ + 1;
+        starting_ -= unstarted_ + 1;
+        unstarted_ = 0;
+        changed_.notify_all();
+        return;
+      }
+    }
+  }
+
   void Work() {
+    StartSome();
     std::unique_lock lock(mutex_);
+    --starting_;
     for (;;) {
       ++idle_;
       const bool woken = changed_.wait_for(lock, std::chrono::minutes(1),
@@ -180,6 +219,8 @@ private:
   std::deque<std::function<void()>> jobs_;
   size_t threads_ = 0;
   size_t idle_ = 0;
+  size_t starting_ = 0;  // counted, not yet waiting for a connection
+  size_t unstarted_ = 0; // counted, not yet started
   bool stopping_ = false;
 };
 
@@ -190,8 +231,11 @@ int THttpServer::Bind(const std::string &host, int port) {
   // The library listens with a backlog of 5: a burst of new connections (a page and its files in
   // a few browsers) would see its connects dropped and retried a second later. Listening again
   // only raises the backlog.
-  if (bound > 0)
+  if (bound > 0) {
     ::listen(svr_sock_, SOMAXCONN);
+    // Accepting stops at an empty queue rather than waiting in accept (Serve).
+    ::fcntl(svr_sock_, F_SETFL, ::fcntl(svr_sock_, F_GETFL) | O_NONBLOCK);
+  }
   return std::max(bound, 0);
 }
 
@@ -202,11 +246,22 @@ void THttpServer::Serve() {
     while (!halted_) {
       if (!WaitFor(listening, POLLIN, Clock::now() + std::chrono::hours(1), &halted_))
         continue;
-      const socket_t sock = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-      if (sock >= 0)
-        threads.Run([this, sock] { Connection(sock); });
-      else if (errno == EMFILE || errno == ENFILE)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // until a connection ends
+      // Every connection that waits is taken in one turn, and their threads are started together:
+      // while the connections in service keep the processors busy, this loop gets a turn seldom.
+      std::vector<std::function<void()>> batch;
+      for (;;) {
+        const socket_t sock = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (sock >= 0) {
+          batch.emplace_back([this, sock] { Connection(sock); });
+          continue;
+        }
+        if (errno == EINTR)
+          continue;
+        if (errno == EMFILE || errno == ENFILE)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10)); // until a connection ends
+        break;
+      }
+      threads.Run(std::move(batch));
     }
   }
 }

@@ -18,6 +18,12 @@ class EPoolError : public rtl::Exception {
   using Exception::Exception;
 };
 
+// The module is lent out (or the pool not yet active): an ordinary state of a pool of one module,
+// which the server answers apart from the failures.
+class EPoolBusy : public EPoolError {
+  using EPoolError::EPoolError;
+};
+
 class TDataModulePool {
 public:
   using TFactory = std::function<std::unique_ptr<rtl::TObject>()>;
@@ -38,7 +44,7 @@ public:
   bool Active() const;
 
   // Lends the module. Never waits: while it is lent out, or before the pool is active, raises
-  // EPoolError "There are no available objects in the pool".
+  // EPoolBusy "There are no available objects in the pool".
   rtl::TObject *Lock();
   // Gives the module back. Raises EPoolError for anything but the module that is lent out.
   void Unlock(rtl::TObject *module);

@@ -83,8 +83,8 @@ struct TIWServerController::Impl {
       session.Move(owner.StartPage());
   }
 
-  void ShowError(httplib::Response &res, const std::string &message) const {
-    res.status = 500;
+  void ShowError(httplib::Response &res, const std::string &message, int status = 500) const {
+    res.status = status;
     res.set_content(RenderErrorPage(owner.settings_.DisplayName, message),
                     "text/html; charset=utf-8");
   }
@@ -110,6 +110,12 @@ struct TIWServerController::Impl {
         res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
       if (failure)
         std::rethrow_exception(failure);
+    } catch (const EPoolBusy &e) {
+      // Another session holds the data module. That is how the one-module pool works, not a
+      // failure of the server, so the message page comes as 409 (the request conflicts with the
+      // module's being taken) rather than a 5xx, which tells whoever watches the server that it
+      // failed, and which load balancers count against it.
+      ShowError(res, e.what(), 409);
     } catch (const std::exception &e) {
       ShowError(res, e.what());
     } catch (...) {

@@ -28,7 +28,7 @@ private:
 std::string LockError(TDataModulePool &pool) {
   try {
     pool.Lock();
-  } catch (const EPoolError &e) {
+  } catch (const EPoolBusy &e) {
     return e.what();
   }
   return "no error";

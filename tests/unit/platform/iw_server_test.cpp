@@ -302,7 +302,7 @@ TEST_F(Server, LendsTheDataModuleToOneSessionUntilThatSessionExpires) {
 
   const auto refused = second.PostEvent("btData");
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->status, 500);
+  EXPECT_EQ(refused->status, 409) << "the pool's message is no failure of the server";
   EXPECT_TRUE(Contains(refused->body, "There are no available objects in the pool"));
   second.Get();
   EXPECT_EQ(second.page, "fExample");
