@@ -362,7 +362,18 @@ bool LoadPhase(const testsupport::RavkProcess &ravk, const Options &options) {
   return !failed;
 }
 
+// A thousand browsers and the server that answers them need more open files than the soft limit
+// of many machines (1,024): both take the hard limit. ravk inherits it from this process.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 int Run(const Options &options) {
+  RaiseOpenFileLimit();
   testsupport::RavkProcess ravk(RAVK_BIN_DIR, RAVK_SCHEMA);
   const int port = ravk.Port();
   if (!SetPassword(port, options)) {
