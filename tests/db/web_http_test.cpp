@@ -499,7 +499,7 @@ TEST_F(WebHttp, BrowsersLoggingInAtOnceTakeTheDataModuleInTurn) {
           --inside;
           browser.Show();
           unexpected += browser.page != "fLogin";
-        } else if (!posted || posted->status != 500 ||
+        } else if (!posted || posted->status != 409 ||
                    !Contains(posted->body, "There are no available objects in the pool") ||
                    browser.page != "fLogin") {
           ++unexpected;

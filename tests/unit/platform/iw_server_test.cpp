@@ -353,7 +353,7 @@ TEST_F(ServerTimer, ServesBrowsersWhileItsTimerEndsTheirSessions) {
         const auto data = browser.PostEvent("btData");
         const bool dataAnswered =
             data && (data->status == 303 ||
-                     (data->status == 500 &&
+                     (data->status == 409 &&
                       Contains(data->body, "There are no available objects in the pool")));
         if (!slow || slow->status != 303 || !dataAnswered)
           ++unexpected;
