@@ -28,6 +28,23 @@ inline void ReportPair(benchmark::State &state, Clock::duration measured,
       static_cast<double>(measured.count()) / static_cast<double>(baseline.count());
 }
 
+// Runs the operation and then its baseline in each iteration, each timed on its own, and reports
+// them through ReportPair. Returns the operation's time over all iterations.
+template <class Operation, class Baseline>
+Clock::duration RunPair(benchmark::State &state, Operation operation, Baseline baseline) {
+  Clock::duration measured{}, plain{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    operation();
+    const auto done = Clock::now();
+    baseline();
+    plain += Clock::now() - done;
+    measured += done - start;
+  }
+  ReportPair(state, measured, plain);
+  return measured;
+}
+
 // The main of a benchmark program whose fixtures hold databases: they are released after the runs
 // and before the program ends, so that their temporary folders go with them and nothing of them
 // is left for the engine's shutdown at exit.

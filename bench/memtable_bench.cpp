@@ -91,23 +91,8 @@ template <class Less> std::vector<int> Ordered(const std::vector<Row> &rows, Les
   return order;
 }
 
-// Runs the table's operation and then its plain counterpart in each iteration, each timed.
-template <class Operation, class Baseline>
-void RunPair(benchmark::State &state, Operation operation, Baseline baseline) {
-  Clock::duration measured{}, plain{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    operation();
-    const auto done = Clock::now();
-    baseline();
-    plain += Clock::now() - done;
-    measured += done - start;
-  }
-  bench::ReportPair(state, measured, plain);
-}
-
 void BM_Append100k(benchmark::State &state) {
-  RunPair(
+  bench::RunPair(
       state,
       [] {
         auto table = MakeTable();
@@ -125,7 +110,7 @@ void BM_IndexedWalk100k(benchmark::State &state) {
   table->SetIndexName("di_idx");
   const std::vector<Row> rows = PlainFill(100000);
   const std::vector<int> order = Ordered(rows, DiOrder);
-  RunPair(
+  bench::RunPair(
       state,
       [&] {
         double sum = 0;
@@ -149,7 +134,7 @@ void BM_Locate10kUnderIndex(benchmark::State &state) {
   table->SetIndexName("di_idx");
   const std::vector<Row> rows = PlainFill(100000);
   const std::vector<int> order = Ordered(rows, DiOrder);
-  RunPair(
+  bench::RunPair(
       state,
       [&] {
         for (int i = 0; i < 10000; ++i)
@@ -174,7 +159,7 @@ void BM_FilteredIndex100k(benchmark::State &state) {
   auto table = MakeTable();
   Fill(*table, 100000);
   const std::vector<Row> rows = PlainFill(100000);
-  RunPair(
+  bench::RunPair(
       state,
       [&] {
         table->AddFilteredIndex(

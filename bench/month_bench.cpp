@@ -215,16 +215,8 @@ Month &Prepared(TStored stored, int gid) {
 // fund-entry selects and those of the settings it reads), the fetch's selects and rows, and the
 // evaluation's time per row fetched.
 void Run(benchmark::State &state, Month &month) {
-  Clock::duration evaluating{}, fetching{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    month.Evaluate();
-    const auto evaluated = Clock::now();
-    month.Fetch();
-    fetching += Clock::now() - evaluated;
-    evaluating += evaluated - start;
-  }
-  bench::ReportPair(state, evaluating, fetching);
+  const Clock::duration evaluating = bench::RunPair(
+      state, [&month] { month.Evaluate(); }, [&month] { month.Fetch(); });
   state.counters["eval_selects_us"] = bench::PerIteration(state, month.Selecting());
   state.counters["selects"] = month.Selects();
   state.counters["rows"] = month.Rows();

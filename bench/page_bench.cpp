@@ -347,16 +347,9 @@ void BM_ExportAgainstLibxlsxwriter(benchmark::State &state) {
     throw rtl::Exception("the export holds no month of Veselý Jiří");
   const testsupport::TempFolder folder;
   const size_t written = WritePlain(plain, folder.path()).size();
-  Clock::duration exporting{}, writing{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    benchmark::DoNotOptimize(Export(dm));
-    const auto saved = Clock::now();
-    benchmark::DoNotOptimize(WritePlain(plain, folder.path()));
-    writing += Clock::now() - saved;
-    exporting += saved - start;
-  }
-  bench::ReportPair(state, exporting, writing);
+  bench::RunPair(
+      state, [&dm] { benchmark::DoNotOptimize(Export(dm)); },
+      [&] { benchmark::DoNotOptimize(WritePlain(plain, folder.path())); });
   state.counters["cells"] = static_cast<double>(plain.cells.size());
   state.counters["formats"] = static_cast<double>(plain.styles.size());
   state.counters["bytes"] = static_cast<double>(exported);

@@ -140,17 +140,9 @@ void BM_PresenceAgainstSelects(benchmark::State &state) {
     presence = std::make_unique<Presence>();
   const int index = static_cast<int>(state.range(0));
   presence->Choose(index);
-  Clock::duration testing{}, fetching{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    presence->Test();
-    const auto tested = Clock::now();
-    presence->Fetch();
-    fetching += Clock::now() - tested;
-    testing += tested - start;
-  }
+  const Clock::duration testing = bench::RunPair(
+      state, [] { presence->Test(); }, [] { presence->Fetch(); });
   state.SetLabel(std::to_string(Sizes[index]) + " persons");
-  bench::ReportPair(state, testing, fetching);
   state.counters["test_selects_us"] = bench::PerIteration(state, presence->Selecting());
   state.counters["us_per_person"] =
       benchmark::Counter(std::chrono::duration<double, std::micro>(testing).count() /

@@ -117,16 +117,8 @@ std::unique_ptr<DemoShift> demo;
 void BM_ShiftAgainstFetch(benchmark::State &state) {
   if (!demo)
     demo = std::make_unique<DemoShift>();
-  Clock::duration evaluating{}, fetching{};
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    demo->Evaluate();
-    const auto evaluated = Clock::now();
-    demo->Fetch();
-    fetching += Clock::now() - evaluated;
-    evaluating += evaluated - start;
-  }
-  bench::ReportPair(state, evaluating, fetching);
+  bench::RunPair(
+      state, [] { demo->Evaluate(); }, [] { demo->Fetch(); });
   state.counters["eval_selects_us"] = bench::PerIteration(state, demo->Selecting());
   state.counters["own_selects_us"] = bench::PerIteration(state, demo->OwnSelecting());
   state.counters["statements"] =

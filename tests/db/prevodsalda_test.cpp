@@ -9,6 +9,7 @@
 
 #include "engine/aPrevodSalda.h"
 #include "platform/db/query.h"
+#include "support/committed.h"
 #include "support/datamodule.h"
 
 namespace engine {
@@ -62,25 +63,9 @@ protected:
     return shown;
   }
 
-  // The rows of a select as committed, read in a transaction of its own, amounts in hours.
+  // The rows of a select as committed, amounts in hours.
   std::string Committed(const std::string &sql) {
-    db::TIBTransaction transaction(fixture_.Database().Database());
-    db::TIBQuery select(transaction);
-    select.SQL = sql;
-    select.Open();
-    std::string text;
-    for (select.First(); !select.Eof(); select.Next()) {
-      text += text.empty() ? "" : "; ";
-      for (int i = 0; i < select.FieldCount(); ++i) {
-        memtable::TField &f = select.Fields(i);
-        text += (i ? " " : "") + f.FieldName() + "=" +
-                (f.IsNull()                                      ? std::string("-")
-                 : f.DataType() == memtable::TFieldType::ftFloat ? Hours(f.AsFloat())
-                                                                 : f.AsString());
-      }
-    }
-    transaction.Commit();
-    return text;
+    return testsupport::CommittedRows(fixture_.Database().Database(), sql, Hours, "-");
   }
 
   testsupport::DataModuleFixture fixture_;

@@ -17,6 +17,7 @@
 #include "platform/db/query.h"
 #include "platform/db/script.h"
 #include "platform/rtl/datetime.h"
+#include "support/committed.h"
 #include "support/datamodule.h"
 #include "support/serverdb.h"
 #include "support/workaday.h"
@@ -63,25 +64,9 @@ std::string Minutes(double days) {
 // Where the evaluation's writes are committed, among its statements.
 const char *const CommitPoint = "the commit of the evaluation's writes";
 
-// The committed rows of a select, in a transaction of its own, amounts in hours and minutes.
+// The committed rows of a select, amounts in hours and minutes.
 std::string Committed(db::TIBDatabase &database, const std::string &sql) {
-  db::TIBTransaction transaction(database);
-  db::TIBQuery select(transaction);
-  select.SQL = sql;
-  select.Open();
-  std::string text;
-  for (select.First(); !select.Eof(); select.Next()) {
-    text += text.empty() ? "" : "; ";
-    for (int i = 0; i < select.FieldCount(); ++i) {
-      memtable::TField &f = select.Fields(i);
-      text += (i ? " " : "") + f.FieldName() + "=" +
-              (f.IsNull()                                      ? std::string("null")
-               : f.DataType() == memtable::TFieldType::ftFloat ? Minutes(f.AsFloat())
-                                                               : f.AsString());
-    }
-  }
-  transaction.Commit();
-  return text;
+  return testsupport::CommittedRows(database, sql, Minutes, "null");
 }
 
 const char *const StoredNovember =
