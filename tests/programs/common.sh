@@ -6,7 +6,10 @@ isl=$1
 demodb=$2
 schema=$3
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell removes it: a shell forked for a program and ended by a signal before it becomes
+# the program runs the exit trap too.
+main_shell=$BASHPID
+trap '[ "$BASHPID" = "$main_shell" ] && rm -rf "$work"' EXIT
 failures=0
 
 fail() {
@@ -39,6 +42,9 @@ expect() {
 serves() {
   local name=$1 limit=$2 program=$3 out=$work/serve.out code
   shift 3
+  # The last program's output goes first: its address would otherwise be taken for this one's,
+  # and the SIGTERM sent to a shell not yet become the program.
+  rm -f "$out"
   "$program" "$@" --port 0 --bind 127.0.0.1 >"$out" 2>&1 </dev/null &
   local pid=$!
   for _ in $(seq 100); do
