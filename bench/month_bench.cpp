@@ -23,6 +23,7 @@
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "recordedselects.h"
 #include "support/datamodule.h"
 #include "support/workaday.h"
 
@@ -128,7 +129,7 @@ public:
                                                              const std::string &sql,
                                                              memtable::TkbmMemTable &table) {
       if (warmingUp_ && (&table == wired_.w.kRegister() || &table == wired_.w.Temp()))
-        fetches_.push_back({sql, std::make_unique<memtable::TkbmMemTable>("fetch")});
+        fetches_.Record(sql);
       const auto start = Clock::now();
       select(sender, sql, table);
       selecting_ += Clock::now() - start;
@@ -139,7 +140,7 @@ public:
   // selects, and a fetch.
   void Choose(int gid) {
     gid_ = gid;
-    fetches_.clear();
+    fetches_.Clear();
     warmingUp_ = true;
     Evaluate();
     warmingUp_ = false;
@@ -154,21 +155,13 @@ public:
   }
 
   // The selects of the evaluation in its order, each into a memory table of its own.
-  void Fetch() {
-    for (auto &[sql, table] : fetches_)
-      dm_.DoDataSet(nullptr, sql, *table);
-  }
+  void Fetch() { fetches_.Fetch(dm_); }
 
   // The time the evaluations spent in all their selects since the last call.
   Clock::duration Selecting() { return std::exchange(selecting_, {}); }
 
-  int Selects() const { return static_cast<int>(fetches_.size()); }
-  int Rows() const {
-    int rows = 0;
-    for (const auto &[sql, table] : fetches_)
-      rows += table->RecordCount();
-    return rows;
-  }
+  int Selects() const { return fetches_.Count(); }
+  int Rows() const { return fetches_.Rows(); }
 
 private:
   // ravkservice is set before the data module is made, as the program sets it.
@@ -192,7 +185,7 @@ private:
   std::unique_ptr<testsupport::DataModuleFixture> fixture_;
   web::Tdmd &dm_;
   testsupport::WiredWorkaday wired_;
-  std::vector<std::pair<std::string, std::unique_ptr<memtable::TkbmMemTable>>> fetches_;
+  bench::RecordedSelects fetches_;
   int gid_ = Gid;
   bool warmingUp_ = true;
   Clock::duration selecting_{};

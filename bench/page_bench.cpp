@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
+#include "recordedselects.h"
 #include "support/htmlpage.h"
 #include "support/httpform.h"
 #include <httplib.h>
@@ -68,7 +69,7 @@ public:
     Start(); // the warm-up, which records the selects
     recording_ = false;
     page_ = Start();
-    if (testsupport::GridRows(page_, "iwGR").size() < 31 || fetches_.empty())
+    if (testsupport::GridRows(page_, "iwGR").size() < 31 || fetches_.Count() == 0)
       throw rtl::Exception("no month of Veselý Jiří on the page");
     ServeStatic();
   }
@@ -97,18 +98,10 @@ public:
 
   // The evaluation's punch and fund-entry selects in its order, each into a memory table of its
   // own.
-  void Fetch() {
-    for (auto &[sql, table] : fetches_)
-      dm_->DoDataSet(nullptr, sql, *table);
-  }
+  void Fetch() { fetches_.Fetch(*dm_); }
 
-  int Selects() const { return static_cast<int>(fetches_.size()); }
-  int Rows() const {
-    int rows = 0;
-    for (const auto &[sql, table] : fetches_)
-      rows += table->RecordCount();
-    return rows;
-  }
+  int Selects() const { return fetches_.Count(); }
+  int Rows() const { return fetches_.Rows(); }
   size_t Bytes() const { return page_.size(); }
 
   // The data module between requests, holding the last Start's evaluation.
@@ -124,7 +117,7 @@ private:
     w.OnDataSet = [this, &w, select = w.OnDataSet](rtl::TObject *sender, const std::string &sql,
                                                    memtable::TkbmMemTable &table) {
       if (recording_ && (&table == w.kRegister() || &table == w.Temp()))
-        fetches_.push_back({sql, std::make_unique<memtable::TkbmMemTable>("fetch")});
+        fetches_.Record(sql);
       select(sender, sql, table);
     };
     server_->Pool.Unlock(dm_);
@@ -169,7 +162,7 @@ private:
   web::Tdmd *dm_ = nullptr;
   std::unique_ptr<TBrowser> browser_;
   TFields choice_;
-  std::vector<std::pair<std::string, std::unique_ptr<memtable::TkbmMemTable>>> fetches_;
+  bench::RecordedSelects fetches_;
   bool recording_ = false;
   std::string page_;
   httplib::Server static_;

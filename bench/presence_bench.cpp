@@ -17,6 +17,7 @@
 #include "platform/memtable/memtable.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "recordedselects.h"
 #include "support/datamodule.h"
 
 namespace {
@@ -86,14 +87,14 @@ public:
       fixture_.Module().DoDataSet(sender, sql, table);
       selecting_ += Clock::now() - start;
       if (recording_)
-        fetches_.push_back({sql, std::make_unique<memtable::TkbmMemTable>("fetch")});
+        fetches_.Record(sql);
     };
   }
 
   // The group of the given size chosen, a warm-up run that records the selects, and a fetch.
   void Choose(int index) {
     fixture_.Module().fGroup->SetPsid(20 + index);
-    fetches_.clear();
+    fetches_.Clear();
     recording_ = true;
     Test();
     recording_ = false;
@@ -106,26 +107,18 @@ public:
 
   void Test() { test_->TestPritomnosti(); }
 
-  void Fetch() {
-    for (auto &[sql, table] : fetches_)
-      fixture_.Module().DoDataSet(nullptr, sql, *table);
-  }
+  void Fetch() { fetches_.Fetch(fixture_.Module()); }
 
   // The time the test spent in its selects since the last call.
   Clock::duration Selecting() { return std::exchange(selecting_, {}); }
 
-  int Selects() const { return static_cast<int>(fetches_.size()); }
-  int Rows() const {
-    int rows = 0;
-    for (const auto &[sql, table] : fetches_)
-      rows += table->RecordCount();
-    return rows;
-  }
+  int Selects() const { return fetches_.Count(); }
+  int Rows() const { return fetches_.Rows(); }
 
 private:
   testsupport::DataModuleFixture fixture_;
   std::unique_ptr<engine::TTestPritomnosti> test_;
-  std::vector<std::pair<std::string, std::unique_ptr<memtable::TkbmMemTable>>> fetches_;
+  bench::RecordedSelects fetches_;
   bool recording_ = false;
   Clock::duration selecting_{};
 };

@@ -22,6 +22,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "programs/demodata.h"
+#include "recordedselects.h"
 #include "support/tempfile.h"
 #include "support/wiredshift.h"
 
@@ -55,7 +56,7 @@ public:
         *dm_, [this](rtl::TObject *sender, const std::string &sql, memtable::TkbmMemTable &table) {
           const bool own = wired_ && wired_->OwnTable(table);
           if (warmingUp_ && own)
-            fetches_.push_back({sql, std::make_unique<memtable::TkbmMemTable>("fetch")});
+            fetches_.Record(sql);
           ++statements_;
           const auto start = Clock::now();
           dm_->DoDataSet(sender, sql, table);
@@ -66,7 +67,7 @@ public:
         });
     Evaluate();
     warmingUp_ = false;
-    if (fetches_.size() != 3 || wired_->shift->Punches().RecordCount() < 20)
+    if (fetches_.Count() != 3 || wired_->shift->Punches().RecordCount() < 20)
       throw rtl::Exception("no shift month of Šťastný Michal");
     Fetch();
     Selecting();
@@ -77,10 +78,7 @@ public:
   void Evaluate() { wired_->Evaluate(Production, Gid, First, Last); }
 
   // The evaluator's own selects in its order, each into a memory table of its own.
-  void Fetch() {
-    for (auto &[sql, table] : fetches_)
-      dm_->DoDataSet(nullptr, sql, *table);
-  }
+  void Fetch() { fetches_.Fetch(*dm_); }
 
   // The time the evaluations spent in all their selects and in their own three, and how many
   // selects they ran, since the last call.
@@ -88,19 +86,14 @@ public:
   Clock::duration OwnSelecting() { return std::exchange(ownSelecting_, {}); }
   int Statements() { return std::exchange(statements_, 0); }
 
-  int Rows() const {
-    int rows = 0;
-    for (const auto &[sql, table] : fetches_)
-      rows += table->RecordCount();
-    return rows;
-  }
+  int Rows() const { return fetches_.Rows(); }
   int Punches() const { return wired_->shift->Punches().RecordCount(); }
 
 private:
   testsupport::TempFolder folder_;
   std::unique_ptr<web::Tdmd> dm_;
   std::unique_ptr<testsupport::WiredShift> wired_;
-  std::vector<std::pair<std::string, std::unique_ptr<memtable::TkbmMemTable>>> fetches_;
+  bench::RecordedSelects fetches_;
   bool warmingUp_ = true;
   Clock::duration selecting_{}, ownSelecting_{};
   int statements_ = 0;

@@ -329,11 +329,7 @@ void Tdmd::CreateDbRelated() {
   fCal = std::make_unique<core::TCal>(fNow);
   fTemp.Select("select * from TINI where section = 'DOCH' ");
   fIniPar = std::make_unique<core::TPar>(fTemp);
-  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
-  fTemp.Select("select * from FONDYRES");
-  kfondy.LoadFromDataSet(fTemp, withProperties);
-  fTemp.Select("select * from TLD");
-  kTid.LoadFromDataSet(fTemp, withProperties);
+  LoadFundsAndTerminals();
   LoadKShad();
   fGroup->setLgNum(1);
 }
@@ -528,6 +524,14 @@ void Tdmd::DoGetDny(memtable::TField &Sender, std::string &Text, bool) {
   Text = Sender.AsInteger() > 0 ? Sender.AsString() : "";
 }
 
+void Tdmd::LoadFundsAndTerminals() {
+  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
+  fTemp.Select("select * from FONDYRES");
+  kfondy.LoadFromDataSet(fTemp, withProperties);
+  fTemp.Select("select * from TLD");
+  kTid.LoadFromDataSet(fTemp, withProperties);
+}
+
 void Tdmd::ReloadFromDb() {
   if (fTr.InTransaction())
     fTr.Commit();
@@ -538,11 +542,7 @@ void Tdmd::ReloadFromDb() {
   // The evaluators hold the parameter list, so it is read again where it stands.
   fTemp.Select("select * from TINI where section = 'DOCH' ");
   fIniPar->LoadParam();
-  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
-  fTemp.Select("select * from FONDYRES");
-  kfondy.LoadFromDataSet(fTemp, withProperties);
-  fTemp.Select("select * from TLD");
-  kTid.LoadFromDataSet(fTemp, withProperties);
+  LoadFundsAndTerminals();
   ReloadBrany();
 }
 

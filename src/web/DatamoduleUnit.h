@@ -217,6 +217,8 @@ public:
 private:
   // Loads kShad, the users table the month evaluator reads names from.
   void LoadKShad();
+  // Loads the fund definitions and the terminals, as the evaluators read them.
+  void LoadFundsAndTerminals();
   // The text of the field's value as hours:minutes.
   static void ShowAsTime(memtable::TField &Sender, std::string &Text);
 
