@@ -1,10 +1,11 @@
 // The "Excel" download in the browser: the administrator evaluates March 2024 of Veselý Jiří
 // (an office person) and of a shift worker, downloads each, reads the workbooks back with openpyxl
 // and has LibreOffice turn one into a PDF. A second download of the shift worker's evaluation
-// writes the same day rows.
+// writes the same day rows. On the demo database dated 15 April 2024, Veselý Jiří's download is
+// compared cell for cell with the file worked out by hand in tests/data/export-106-2024-03.txt.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { stat } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
@@ -45,7 +46,7 @@ async function download(page, dir, name) {
   return { name: file.suggestedFilename(), path };
 }
 
-// The cell values openpyxl reads, by address.
+// The cell values openpyxl reads, by address, as Python writes them (a text in quotes).
 async function cells(path) {
   const { stdout } = await run('/usr/bin/python3', [readback, path]);
   const values = {};
@@ -56,6 +57,60 @@ async function cells(path) {
   return values;
 }
 
+// A value as Python writes it, as the text it stands for: a text without its quotes and escapes,
+// None as an empty text; any other value (a number, a Boolean) in angle brackets, so that it never
+// equals a text.
+function fromPython(repr) {
+  if (repr === 'None') return '';
+  const quoted = repr.match(/^(['"])(.*)\1$/s);
+  if (!quoted) return `<${repr}>`;
+  const escapes = { n: '\n', r: '\r', t: '\t' };
+  return quoted[2].replace(/\\(x[0-9a-f]{2}|u[0-9a-f]{4}|U[0-9a-f]{8}|.)/gs, (_, e) =>
+    /^[xuU]/.test(e) ? String.fromCodePoint(parseInt(e.slice(1), 16)) : escapes[e] ?? e);
+}
+
+// The hand-worked file's cells by address: each line "ROW: cell | cell | ...", from column A on.
+// A cell in double quotes is compared exactly; any other cell after trimming.
+async function handWorked(name) {
+  const text = await readFile(new URL(`../data/${name}`, import.meta.url), 'utf8');
+  const cells = new Map();
+  for (const line of text.split('\n')) {
+    if (line.trim() === '' || line.startsWith('#')) continue;
+    const m = line.match(/^(\d+):(.*)$/);
+    assert.ok(m, `a row of ${name} begins with its number: ${line}`);
+    m[2].split('|').forEach((cell, column) => {
+      const trimmed = cell.trim();
+      const exact = trimmed.length >= 2 && trimmed.startsWith('"') && trimmed.endsWith('"');
+      const address = String.fromCharCode(65 + column) + m[1];
+      cells.set(address, exact ? { text: trimmed.slice(1, -1), exact } : { text: trimmed, exact });
+    });
+  }
+  return cells;
+}
+
+// Every cell that the workbook or the hand-worked file fills and the two disagree on, by address.
+// A cell that the file does not give is expected empty; both sides are trimmed unless the file
+// quotes the cell.
+function differingCells(values, expected) {
+  const place = (address) => {
+    const [, column, row] = address.match(/^([A-Z]+)(\d+)$/);
+    return [Number(row), column.length, column];
+  };
+  const addresses = [...new Set([...Object.keys(values), ...expected.keys()])].sort((a, b) => {
+    const [p, q] = [place(a), place(b)];
+    return p[0] - q[0] || p[1] - q[1] || p[2].localeCompare(q[2]);
+  });
+  const differences = [];
+  for (const address of addresses) {
+    const want = expected.get(address) ?? { text: '', exact: false };
+    const got = values[address] === undefined ? '' : fromPython(values[address]);
+    if ((want.exact ? got : got.trim()) !== want.text)
+      differences.push(`${address}: file ${JSON.stringify(got)}, ` +
+                       `worked out ${JSON.stringify(want.text)}`);
+  }
+  return differences;
+}
+
 // Column A from row 3 down to the first empty cell: the day rows' day numbers.
 function dayColumn(values) {
   const days = [];
@@ -64,19 +119,29 @@ function dayColumn(values) {
   return days;
 }
 
-test('downloads of March 2024 read back and open in LibreOffice', async (t) => {
-  const app = await startApp(t);
+// Starts ravk on a demo database dated `today` (the real date when not given), logs the
+// administrator in and evaluates March 2024 of Veselý Jiří with "Jen výsledky" as `results` says
+// ("Jen příchod odchod" stays off). Returns the program and the attendance page.
+async function evaluateVesely(t, { today, results }) {
+  const app = await startApp(t, { today });
   const page = await openWindow(t, browser);
   await page.goto(app.url);
   await firstLogIn(page, 'admin', 'Jaro-2026');
   await navigating(page, () => page.click('#Dochazka'));
   assert.equal(await pageName(page), 'iwDochazka');
-  await page.uncheck('#JenVysledky');
+  await page.setChecked('#JenVysledky', results);
+  assert.ok(!(await page.isChecked('#JenPrichodOdchod')));
   await choose(page, 'iwRok', '2024');
   // The month selector posts nothing of its own; the next choice takes it along.
   await page.selectOption('#iwMesic', { label: 'březen' });
   await choose(page, 'iwGroups', 'Kancelář');
+  // Choosing the person evaluates the month.
   await choose(page, 'iwPerson', 'Veselý Jiří');
+  return { app, page };
+}
+
+test('downloads of March 2024 read back and open in LibreOffice', async (t) => {
+  const { app, page } = await evaluateVesely(t, { results: false });
   const shown = await grid(page);
   assert.ok(shown.length >= 31);
 
@@ -103,4 +168,13 @@ test('downloads of March 2024 read back and open in LibreOffice', async (t) => {
   assert.ok(dayColumn(first).length > 0);
   const second = await cells((await download(page, app.dir, 'shift2.xlsx')).path);
   assert.deepEqual(second, first);
+});
+
+test('the download of March 2024 of Veselý Jiří matches the hand-worked file cell for cell',
+     async (t) => {
+  const expected = await handWorked('export-106-2024-03.txt');
+  const { app, page } = await evaluateVesely(t, { today: '2024-04-15', results: true });
+  const values = await cells((await download(page, app.dir, 'golden.xlsx')).path);
+  // Every differing cell is listed, so that one run shows them all.
+  assert.deepEqual(differingCells(values, expected), []);
 });
