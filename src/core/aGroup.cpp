@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/log/log.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numtext.h"
 
@@ -310,6 +311,8 @@ void TGroup::SetPsid(int Value) {
                           memtable::foCaseInsensitive | memtable::foNoPartialCompare);
     fOT->SetIndexName("filteredIndex2");
   }
+  if (si::Enabled())
+    si::LogMessage("agroup.SetPsid.indexFieldNames " + fOT->IndexFieldNames());
   CreatePersonItem();
   fPSIDIndex = FindIDIndex(fTG, fPSID);
   if (OnChange)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/aSib.h"
+#include "platform/log/log.h"
 #include "platform/memtable/textcase.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
@@ -385,6 +386,9 @@ std::string TShad::UserName() { return fShad.FieldByName("LGNAME").AsString(); }
 
 bool TShad::ReadRight(int psid, int gid, const char *column) {
   LocateUser();
+  if (si::Enabled())
+    si::LogMessage(rtl::Format("psid=%d,gid=%d,acol=%s,lgnum=%d,lgnum2=%d",
+                               {psid, gid, column, fLgNum, NumberOf(fShad, "LGNUM")}));
   if (fGroup.Locate("PSID", {int64_t{psid}}) && fGroup.FieldByName(column).AsInteger() > 0)
     return true;
   return fPerson.Locate("GID", {int64_t{gid}}) && fPerson.FieldByName(column).AsInteger() > 0;

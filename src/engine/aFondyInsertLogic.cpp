@@ -10,6 +10,7 @@
 #include "engine/aFondyInsert.h"
 #include "engine/aTableTypes.h"
 #include "platform/log/log.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatdatetime.h"
 
@@ -190,7 +191,10 @@ long double TFondVypocty::fTop(int i) {
 bool TFondVypocty::_check_fond(long double s, long double e) {
   const long double span = e - s;
   int message = 0;
-  if (span <= Minute)
+  // The minute is judged at the millisecond, as every other threshold, so that a span of exactly
+  // one minute is too short however its ends round. The longest span stays a plain comparison:
+  // its divisor 23.9999999 keeps a span of exactly DMAX hours below it.
+  if (rtl::CompareDateTime(span, Minute) <= 0)
     message = 36;
   else if (span >= G().MaxDoba())
     message = 35;

@@ -131,16 +131,6 @@ void TShift::Message(core::TMessageKind kind, const std::string &text) {
     core::jStartApplication->SendMessage(this, kind, text);
 }
 
-namespace {
-
-// ravk's diagnostic log marks the driver's steps.
-void Log(const char *text) {
-  if (si::Enabled())
-    si::LogMessage(text);
-}
-
-} // namespace
-
 void TShift::CheckAttached() const {
   const std::pair<bool, const char *> checks[] = {
       {fSearchTLD != nullptr, "Neni pripojena property SearchTLD"},
@@ -234,6 +224,7 @@ bool TShift::Prepare(int gid, double f, double t, double maxSmena) {
   Log("kTb po DeleteScrap");
   InjectEmpty(fcOdI, fcDoI);
   Log("kTb po InjectEmpty");
+  Log("kVys pred ZapisSvatky");
   ZapisSvatky();
   Log("kVys po ZapisSvatky");
   FinalizeVys2();

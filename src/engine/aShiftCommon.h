@@ -1,9 +1,11 @@
 // Helpers shared by the source files of the shift evaluator: the small durations it measures
-// with, and reading a number from the current row of a table (a null reads as 0).
+// with, reading a number from the current row of a table (a null reads as 0), and marking a step
+// in ravk's diagnostic log.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/log/log.h"
 #include "platform/memtable/memtable.h"
 
 namespace engine::shiftcommon {
@@ -21,6 +23,12 @@ inline double Float(memtable::TkbmMemTable &table, const char *field) {
 }
 inline int64_t Int(memtable::TkbmMemTable &table, const char *field) {
   return table.FieldByName(field).AsInteger();
+}
+
+// Writes the step to the diagnostic log, which only ravk switches on.
+inline void Log(const char *text) {
+  if (si::Enabled())
+    si::LogMessage(text);
 }
 
 } // namespace engine::shiftcommon

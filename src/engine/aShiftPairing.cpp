@@ -69,7 +69,8 @@ void TShift::Basic(RTld &fTLD) {
   t.FieldByName("poznamka").SetAsString(note);
   if (!rtl::Trim(note).empty())
     t.FieldByName("JePoznamka").SetAsInteger(1);
-  t.FieldByName("eTime").SetAsFloat(static_cast<double>(rtl::Frac(dt)));
+  // The time to the minute, as the month evaluator writes it: the sheet shows the punch's minute.
+  t.FieldByName("eTime").SetAsString(core::hrDay(dt));
   DayColumns(dt);
   if (tid > 0) {
     if (fSearchTLD->getTLD(tid, so, fTLD)) {
@@ -105,12 +106,13 @@ void TShift::InsertSpecial(double DT, int So, int di) {
                                : std::get<std::string>(fFondyDef->Field("NAZEV"));
   t.FieldByName("TLD").SetAsString(name);
   t.FieldByName("vliv").SetAsInteger(vVlajka);
-  // A fund that both adds to the day and lowers the plan counts once, as adding to the day.
+  // A fund entry whose fund both adds to the day and lowers the plan lowers the plan, as the month
+  // evaluator books such an entry.
   int pricitani = 0;
-  if (fFondyDef->FieldInt("PLUS_DNY") > 0)
-    pricitani = 1;
-  else if (fFondyDef->FieldInt("MINUS_NORMA") > 0)
+  if (fFondyDef->FieldInt("MINUS_NORMA") > 0)
     pricitani = 2;
+  else if (fFondyDef->FieldInt("PLUS_DNY") > 0)
+    pricitani = 1;
   if (pricitani > 0) {
     t.FieldByName("fondPricitani").SetAsInteger(pricitani);
     t.FieldByName("vliv").SetAsInteger(pricitani == 1 ? 11 : 12);

@@ -321,6 +321,11 @@ void TShift::FinalizeVysDI(int ADi, int ASM_Key, long double &sCelkem) {
 }
 
 void TShift::FinalizeVys2() {
+  // Entry and exit are both marked, so that the log shows whether the step ended.
+  struct Marks {
+    Marks() { Log("TShift.FinalizeVys2 enter"); }
+    ~Marks() { Log("TShift.FinalizeVys2 exit"); }
+  } marks;
   kVys.SetIndexName("di_index");
   long double sCelkem = Zero;
   kVys.First();
@@ -371,6 +376,7 @@ void TShift::InjectEmpty(int odI, int doI) {
   if (fGid <= 0)
     throw EShift(rtl::Format("Pro vkladani prazdnych dnu je nutne urcite jednoznacne osobu, gid=%d",
                              {fGid}));
+  Log("Pred InjectEmpty");
   for (int i = odI; i <= doI; ++i) {
     if (t.Locate("GID;DI;ord", {int64_t{fGid}, int64_t{i}, int64_t{0}})) {
       const memtable::TBookmark first = t.GetBookmark();
@@ -502,6 +508,7 @@ void TShift::InjectVys(int gid) {
 void TShift::ZviditelniPosledni(int gid, int di) {
   memtable::TkbmMemTable &t = kTb();
   t.SetFiltered(false);
+  Log("ZviditelniPosledni");
   if (!t.Locate("GID;DI;ord", {int64_t{gid}, int64_t{di}, int64_t{0}}))
     throw rtl::Exception(rtl::Format("ZviditelniPosledni nelze nalezt gid=%d,di=%d", {gid, di}));
   memtable::TBookmark departure, arrival, last;
@@ -531,6 +538,7 @@ void TShift::RafinujTisk(int Gid, int odI, int doI) {
   t.SetFilter(PrintFilter);
   t.SetFiltered(true);
   fJsonLine.clear();
+  Log("RafinujTisk");
   for (int d = odI; d <= doI; ++d)
     if (!t.Locate("GID;DI", {int64_t{Gid}, int64_t{d}}))
       ZviditelniPosledni(Gid, d);

@@ -397,6 +397,48 @@ TEST_F(Logics, FloatingTime) {
   });
 }
 
+// The first punch of the period one whole minute after the fund's start, for a fund from a
+// time of day (kind 5) and from the floating start (kind 7): too short at every minute of the
+// morning, however the minute rounds in the day's number.
+TEST_F(Logics, ASpanOfExactlyOneMinuteIsTooShortAtEveryMinute) {
+  const auto fromTop = [](double start) {
+    Trigger t = TopAt7();
+    t.cprichod = start;
+    return t;
+  };
+  const auto fromFloating = [](double start) {
+    Trigger t = Plov();
+    t.plovpr1 = start;
+    return t;
+  };
+  for (int minute = 6 * 60; minute < 10 * 60; ++minute) {
+    const double start = T(0, minute), punch = T(0, minute + 1);
+    const Lines expected = {"4 punch " + Clock(punch), "4 punch 15:00",
+                            "4 error Fond je kratší než 1 minuta", "4 error FOND ERROR"};
+    EXPECT_EQ(Pass({fromTop(start)}, {Arr(Mon, punch, Top), Dep(Mon, T(15, 0))}), expected)
+        << "kind 5 from " << Clock(start);
+    EXPECT_EQ(Pass({fromFloating(start)}, {Arr(Mon, punch, Floating), Dep(Mon, T(15, 0))}),
+              expected)
+        << "kind 7 from " << Clock(start);
+  }
+}
+
+// A span of exactly the longest span, 12 hours, stays a fund on every day of the week and from
+// starts whose minute is not exact in a day's number.
+TEST_F(Logics, ASpanOfExactlyTheLongestSpanIsAFund) {
+  for (int day = Mon; day <= Sun; ++day) {
+    const std::string d = std::to_string(day - Mon + 4);
+    for (const int minute : {0, 1, 7 * 60 + 37}) {
+      const double start = T(0, minute), punch = T(12, minute);
+      EXPECT_EQ(Pass({FromMidnight(start)}, {Arr(day, punch, Top)}),
+                (Lines{d + " fund " + Clock(start) + "-" + Clock(punch) +
+                           " 12:00:10 b2 v11 k11 s12:00:10",
+                       d + " punch " + Clock(punch)}))
+          << d << ". from " << Clock(start);
+    }
+  }
+}
+
 TEST_F(Logics, ServiceToTheNextPunch) {
   Check({
       {"to the next punch",

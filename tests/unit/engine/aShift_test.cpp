@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
+#include "engine/aFinal.h"
+#include "platform/log/log.h"
 #include "unit/engine/shiftfixture.h"
 
 namespace engine::shifttest {
@@ -444,19 +449,34 @@ TEST_F(ShiftRun, AnIntervalOutsideTheCalendarShiftHasNoShift) {
 
 // --- Funds, holidays and printed rows ------------------------------------------------------------
 
-// Fund entries: 8 hours of leave (adds to the day) on the 3rd, 4 hours of a fund that claims
-// both kinds on the 4th (it adds to the day only), 8 hours of sickness (lowers the plan) on the
-// 5th. The plan of Friday the 5th and later is 8 hours lower.
+// Fund entries: 8 hours of leave (adds to the day) on Wednesday the 3rd, 4 hours of a fund that
+// claims both kinds on Thursday the 4th (an entry of it lowers the plan, as for everyone else), 8
+// hours of sickness (lowers the plan) on Friday the 5th. Without a calendar the plan is 8 hours
+// each weekday: 32 hours to the 4th less 4 is 28; the 5th adds 8 and lowers 8, 28 again; the
+// month's 22 weekdays, 176 hours, less 4 and 8 leave 164.
 TEST_F(ShiftRun, FundEntriesBecomeFundRowsAndResults) {
   Run(TriSmeny, {},
       {{At(3, 8, 0), 1, 0, "", 0}, {At(4, 4, 0), 4, 0, "", 0}, {At(5, 8, 0), 2, 0, "", 0}});
   EXPECT_EQ(Vys(),
-            Lines({"3 fond 1 8:00:00 Dovol", "4 fond 1 4:00:00 Služe", "5 fond 2 0:00:00 Nemoc"}));
+            Lines({"3 fond 1 8:00:00 Dovol", "4 fond 2 0:00:00 Služe", "5 fond 2 0:00:00 Nemoc"}));
   EXPECT_EQ(Ktb(3, 5), Lines({"3 fund Dovolená", "4 fund Služební cesta", "5 fund Nemoc"}));
+  ASSERT_TRUE(kTb.Locate("DI", {int64_t{first + 3}}));
+  EXPECT_EQ(kTb.FieldByName("fondPricitani").AsInteger(), 2);
+  EXPECT_EQ(kTb.FieldByName("vliv").AsInteger(), 12);
   const auto plan = [&](int day) {
     return Hms(shift->Global()->Obdobi().Plan_Tento_Den(first - 1 + day));
   };
-  EXPECT_EQ(Lines({plan(4), plan(5), plan(30)}), Lines({"32:00:00", "32:00:00", "168:00:00"}));
+  EXPECT_EQ(Lines({plan(3), plan(4), plan(5), plan(30)}),
+            Lines({"24:00:00", "28:00:00", "28:00:00", "164:00:00"}));
+  // The month's results: the leave adds to the worked time, the other two lower the plan.
+  TkbmMemTable &results = shift->FinVysledky()->kVys();
+  const auto result = [&](int64_t key) {
+    if (!results.Locate("GID;Pkey", {int64_t{5}, key}))
+      return std::string("no row ") + std::to_string(key);
+    return Hms(results.FieldByName("Value").AsFloat()) + " " +
+           results.FieldByName("Count").AsString();
+  };
+  EXPECT_EQ(Lines({result(10), result(12)}), Lines({"8:00:00 1", "12:00:00 2"}));
 }
 
 // A departure at the doctor's probe starts a fund up to the next punch, 10:00-12:00 (2 hours
@@ -491,6 +511,40 @@ TEST_F(ShiftRun, AWeekdayHolidayIsCredited) {
 TEST_F(ShiftRun, ADayWithoutAPrintedRowShowsItsLastRow) {
   Run(TriSmeny, {}, {In(At(10, 6, 0)), {At(10, 7, 0), 9, 1, "", 0}});
   EXPECT_EQ(Ktb(10, 10), Lines({"10 in 06:00 v6", "10 in 07:00 v0 shown"}));
+}
+
+// In ravk the driver marks its steps in the diagnostic log, in the order they run. Day 10 has no
+// printed row, so the print marks make its last row visible.
+TEST_F(ShiftRun, TheStepsAreLoggedInOrder) {
+  const std::filesystem::path file = folder.path() / "ravk.log";
+  si::Enable(file);
+  Run(TriSmeny, {}, {In(At(10, 6, 0)), {At(10, 7, 0), 9, 1, "", 0}});
+  si::Disable();
+  const Lines steps = {"kTb pred InsertFond",
+                       "kTb po InsertFond",
+                       "kTb po DeleteScrap",
+                       "Pred InjectEmpty",
+                       "kTb po InjectEmpty",
+                       "kVys pred ZapisSvatky",
+                       "kVys po ZapisSvatky",
+                       "TShift.FinalizeVys2 enter",
+                       "TShift.FinalizeVys2 exit",
+                       "kTb pred InjectVys",
+                       "RafinujTisk",
+                       "ZviditelniPosledni",
+                       "kTb po RafinujTisk"};
+  // A line is "date time level message"; the other messages of the evaluation are left out.
+  Lines logged;
+  std::istringstream log(testsupport::ReadTextFile(file.string()));
+  for (std::string line; std::getline(log, line);) {
+    std::size_t at = 0;
+    for (int field = 0; field < 3 && at != std::string::npos; ++field)
+      at = line.find(' ', at + 1);
+    const std::string message = at == std::string::npos ? line : line.substr(at + 1);
+    if (std::find(steps.begin(), steps.end(), message) != steps.end())
+      logged.push_back(message);
+  }
+  EXPECT_EQ(logged, steps);
 }
 
 // --- The period and its plan ---------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The attendance sheet export over small tables built here: the cells, merges, formats, frames
 // and widths of both layouts, with and without the print filter, the state the day-row table is
-// left in, and the per-person layout's failure.
+// left in, and the per-person layout's failure; and the punch times of a shift evaluation.
 #include "web/aExport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "engine/aTableTypes.h"
 #include "platform/memtable/memtable.h"
 #include "support/memtable_rows.h"
+#include "unit/engine/shiftfixture.h"
 
 namespace {
 
@@ -38,18 +39,23 @@ void Add(memtable::TkbmMemTable &t, const std::vector<std::pair<const char *, Va
 
 Value S(const char *text) { return std::string(text); }
 
+// The persons table with the one person whose sheet is exported, on that person.
+void Persons(memtable::TkbmMemTable &bazen, const testsupport::Row &person) {
+  Build(bazen,
+        {{"GID", TFieldType::ftInteger},
+         {"PR", TFieldType::ftString, 20},
+         {"JM", TFieldType::ftString, 20},
+         {"TI", TFieldType::ftString, 10},
+         {"PID", TFieldType::ftString, 10}},
+        {person});
+  bazen.First();
+}
+
 // One person's evaluated month: ten day rows of every kind, four results, two funds (one with the
 // data module's time display), one shift.
 struct Month {
   Month() {
-    Build(bazen,
-          {{"GID", TFieldType::ftInteger},
-           {"PR", TFieldType::ftString, 20},
-           {"JM", TFieldType::ftString, 20},
-           {"TI", TFieldType::ftString, 10},
-           {"PID", TFieldType::ftString, 10}},
-          {{int64_t{1}, S("Dvořák"), S("Jiří"), S("Ing."), S("0042")}});
-    bazen.First();
+    Persons(bazen, {int64_t{1}, S("Dvořák"), S("Jiří"), S("Ing."), S("0042")});
     engine::CreatekTb(kTb);
     // The punch row, an error row, day totals at -2 h and -30 s, a fund, the carry-over, a
     // holiday, an empty weekend day, a bUcet 6 row and a day total last.
@@ -421,6 +427,30 @@ TEST(XlsExport, Failures) {
       EXPECT_EQ(e.what(), "kTb: Field '" + std::string(missing) + "' not found");
     }
   }
+}
+
+// A shift worker's punches at 05:59:50 and 14:00:50 are exported at their minute, 05:59 and 14:00,
+// as an office worker's are; the time column rounds a time with seconds to the nearest minute.
+class XlsExportShift : public engine::shifttest::ShiftRun {};
+
+TEST_F(XlsExportShift, APunchIsExportedAtItsMinute) {
+  const double fiftySeconds = 50 * Second;
+  Run(engine::shifttest::TriSmeny, {},
+      {engine::shifttest::In(At(1, 5, 59) + fiftySeconds),
+       engine::shifttest::Out(At(1, 14, 0) + fiftySeconds)});
+  memtable::TkbmMemTable bazen{"Bazen"};
+  Persons(bazen, {int64_t{5}, S("Nováková"), S("Jana"), S(""), S("105")});
+  xls::Workbook book;
+  web::TXlsExport x(book);
+  x.Bazen = &bazen;
+  x.kTb = &kTb;
+  x.xExportShift(web::TExportType::eOs);
+  // Column 9 ("cas") below the header: only the two punch rows have a time.
+  std::vector<std::string> times;
+  for (const auto &[at, cell] : book.Sheets(0).Cells())
+    if (at.second == 9 && at.first > 1 && !book.Sheets(0).AsString(at.first, 9).empty())
+      times.push_back(book.Sheets(0).AsString(at.first, 9));
+  EXPECT_EQ(times, (Texts{"05:59", "14:00"}));
 }
 
 // A text that looks like a formula stays a text.
