@@ -1,4 +1,5 @@
-// The welcome page after a login: the menu and the name of the logged-in user.
+// The welcome page after a login: the menu and the name of the logged-in user. Two labels of the
+// page are never shown: a refusal of the attendance and a greeting of a trial run.
 #pragma once
 
 #include "platform/web/controls.h"
@@ -17,6 +18,8 @@ public:
   iw::TIWLabel IWLabel1;
   iw::TIWLabel lCap;
   iw::TIWLabel cLname;
+  iw::TIWLabel lOpravneni; // never shown
+  iw::TIWLabel AuthLogin;  // never shown
 };
 
 } // namespace web

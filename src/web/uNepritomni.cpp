@@ -9,6 +9,7 @@ TfiwNepritomni::TfiwNepritomni()
       lbPersonal(*this, "lbPersonal", "Nepřítomné osoby"), iwHere(*this, "iwHere") {
   Title = "Docházka";
   lbPersonal.Font.Color = "navy";
+  lbPersonal.Font.Name = "Verdana";
   iwHere.Caption = "iwHere";
   IWAppFormCreate();
 }
@@ -21,6 +22,7 @@ std::string TfiwNepritomni::RenderBody() const {
 void TfiwNepritomni::SeznamNepritomnych() {
   fTest = Dmd().fTestPritomnosti.get();
   fTest->TestPritomnosti();
+  iwHere.Top = 20;
   copyGridPrit(fTest->kN(), iwHere);
   iwHere.Visible = true;
 }

@@ -10,6 +10,7 @@ TiwTestPritomnosti::TiwTestPritomnosti()
       lbPersonal(*this, "lbPersonal", "Test přítomnosti"), iwHere(*this, "iwHere") {
   Title = "Docházka";
   lbPersonal.Font.Color = "navy";
+  lbPersonal.Font.Name = "Verdana";
   iwHere.Caption = "iwHere";
   OnDefaultAction([this] { IWAppFormDefaultAction(); });
   TestButtonClick();
@@ -23,6 +24,7 @@ std::string TiwTestPritomnosti::RenderBody() const {
 void TiwTestPritomnosti::TestButtonClick() {
   fTest = Dmd().fTestPritomnosti.get();
   fTest->TestPritomnosti();
+  iwHere.Top = 20;
   copyGridPrit(fTest->kY(), iwHere);
   iwHere.Visible = true;
 }

@@ -23,7 +23,9 @@ TfiwZmenaHesla::TfiwZmenaHesla()
       lbpassword(*this, "lbpassword", "nové heslo"), edPassword(*this, "edPassword"),
       lbpassword2(*this, "lbpassword2", "nové heslo znovu"), edPassword2(*this, "edPassword2"),
       iwLogin(*this, "iwLogin", "Nastav"), lAuth(*this, "lAuth"),
-      lnkSignIn(*this, "lnkSignIn", "login ") {
+      lnkSignIn(*this, "lnkSignIn", "login "),
+      AuthLogin(*this, "AuthLogin", "Přihlašovací jméno a heslo se shodují."),
+      lblUserInvalid(*this, "lblUserInvalid"), lblPassInvalid(*this, "lblPassInvalid") {
   Title = "Změna hesla";
   lblSignIn.Font.Color = "gray";
   lblSignIn.Font.Size = 18;
@@ -32,6 +34,11 @@ TfiwZmenaHesla::TfiwZmenaHesla()
   lAuth.Font.Color = "red";
   lAuth.Visible = false;
   lnkSignIn.Font.Color = "red";
+  AuthLogin.Visible = false;
+  for (iw::TIWLabel *invalid : {&lblUserInvalid, &lblPassInvalid}) {
+    invalid->Font.Color = "red";
+    invalid->Visible = false;
+  }
   ActiveControl = &edPassword;
   OnEvent("iwLogin", [this] { iwLoginClick(); });
   OnDefaultAction([this] { iwLoginClick(); }); // Enter in either edit
@@ -43,7 +50,8 @@ std::string TfiwZmenaHesla::RenderBody() const {
 <div class="iw-row">{{{lbpassword2}}}<br>{{{edPassword2}}}</div>
 <div class="iw-row">{{{iwLogin}}}</div>
 <div class="iw-row">{{{lAuth}}}</div>
-<div class="iw-row">{{{lnkSignIn}}}</div>)");
+<div class="iw-row">{{{lnkSignIn}}}</div>
+<div class="iw-row">{{{AuthLogin}}}{{{lblUserInvalid}}}{{{lblPassInvalid}}}</div>)");
 }
 
 void TfiwZmenaHesla::iwLoginClick() {

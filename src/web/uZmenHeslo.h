@@ -1,5 +1,5 @@
 // The password page: the new password twice; equal entries that the users table can hold are
-// written and the login follows.
+// written and the login follows. Three labels of the page are never shown.
 #pragma once
 
 #include "platform/web/controls.h"
@@ -19,7 +19,10 @@ public:
   iw::TIWEdit edPassword2;
   iw::TIWButton iwLogin;
   iw::TIWLabel lAuth;
-  iw::TIWLink lnkSignIn; // posts nothing that the page answers
+  iw::TIWLink lnkSignIn;       // posts nothing that the page answers
+  iw::TIWLabel AuthLogin;      // never shown
+  iw::TIWLabel lblUserInvalid; // never shown
+  iw::TIWLabel lblPassInvalid; // never shown
 
   void iwLoginClick();
 };

@@ -1,7 +1,10 @@
 // The presence and absence pages in the browser. Before the program starts, three persons join
 // the demo firm with punches relative to the real clock, so that what the lists say of them does
 // not depend on the hour: an office clerk who arrived an hour ago, a workshop hand who came and
-// left, and one who has never punched.
+// left, and one who has never punched. Then the look of these pages and of the attendance page:
+// every grid draws its cells without padding and without space between them, the presence and
+// absence titles are navy Verdana, their grids stand 20 pixels below the title bar, and no grid
+// covers its page's title bar.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
@@ -92,3 +95,66 @@ for (const who of [
     assert.equal(new Set(names).size, names.length);
   });
 }
+
+const navy = 'rgb(0, 0, 128)';
+
+// What the window shows of the title bar, its label and the grid: where they stand, the paddings
+// of the grid's cells (each as its four sides) and the space between neighbouring cells, across
+// and down.
+async function measure(page, gridId) {
+  return page.evaluate((gridId) => {
+    const box = (element) => element.getBoundingClientRect();
+    const grid = document.getElementById(gridId);
+    const paddings = new Set();
+    const gaps = new Set();
+    const rows = [...grid.rows];
+    rows.forEach((row, r) => {
+      [...row.cells].forEach((cell, c) => {
+        const style = getComputedStyle(cell);
+        paddings.add([style.paddingTop, style.paddingRight, style.paddingBottom,
+                      style.paddingLeft].join(' '));
+        if (c > 0) gaps.add(Math.round(box(cell).left - box(row.cells[c - 1]).right));
+      });
+      if (r > 0) gaps.add(Math.round(box(row).top - box(rows[r - 1]).bottom));
+    });
+    const label = getComputedStyle(document.getElementById('lbPersonal'));
+    return {
+      barBottom: box(document.querySelector('.iw-titlebar')).bottom,
+      gridTop: box(grid).top,
+      cells: rows.reduce((n, row) => n + row.cells.length, 0),
+      paddings: [...paddings],
+      gaps: [...gaps],
+      labelColour: label.color,
+      labelFont: label.fontFamily,
+    };
+  }, gridId);
+}
+
+test('grids without padding or spacing; presence titles and grids in their places', async (t) => {
+  const app = await startApp(t, { sql: rows });
+  const page = await openWindow(t, browser);
+  await page.goto(app.url);
+  await firstLogIn(page, 'admin', 'Jaro-2026');
+
+  for (const c of [
+    { link: 'TestPrit', page: 'iwTestPritomnosti', grid: 'iwHere', presence: true },
+    { link: 'testNep', page: 'fiwNepritomni', grid: 'iwHere', presence: true },
+    { link: 'Dochazka', page: 'iwDochazka', grid: 'iwGR', start: true },
+  ]) {
+    await navigating(page, () => page.click(`#${c.link}`));
+    assert.equal(await pageName(page), c.page);
+    if (c.start) await navigating(page, () => page.click('#bSTart'));
+    const shown = await measure(page, c.grid);
+    assert.ok(shown.cells >= 5, `${c.page}: the grid has a row to measure`);
+    assert.deepEqual(shown.paddings, ['0px 0px 0px 0px'], `${c.page}: no cell padding`);
+    assert.deepEqual(shown.gaps, [0], `${c.page}: no space between cells`);
+    assert.equal(shown.labelColour, navy, `${c.page}: the title is navy`);
+    assert.ok(shown.gridTop >= shown.barBottom, `${c.page}: the grid is below the title bar`);
+    if (c.presence) {
+      assert.match(shown.labelFont, /^"?Verdana"?,/, `${c.page}: the title is Verdana`);
+      assert.ok(Math.abs(shown.gridTop - shown.barBottom - 20) < 0.5,
+                `${c.page}: the grid stands 20 pixels below the title bar, not ` +
+                `${shown.gridTop - shown.barBottom}`);
+    }
+  }
+});

@@ -27,6 +27,16 @@ std::string CssColor(std::string_view colour) {
   return std::string(colour);
 }
 
+std::string CssFontName(std::string_view name) {
+  const auto allowed = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-';
+  };
+  if (name.empty() || !std::all_of(name.begin(), name.end(), allowed))
+    throw rtl::Exception("Invalid font name \"" + std::string(name) + "\"");
+  return std::string(name);
+}
+
 std::string TIWFont::Style() const {
   std::string style;
   if (!Color.empty())
@@ -35,6 +45,8 @@ std::string TIWFont::Style() const {
     style += "font-size:" + std::to_string(Size) + "pt;";
   if (Bold)
     style += "font-weight:bold;";
+  if (!Name.empty())
+    style += "font-family:'" + CssFontName(Name) + "',sans-serif;";
   return style;
 }
 

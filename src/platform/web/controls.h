@@ -14,12 +14,18 @@ namespace iw {
 // A CSS colour: "#" and 3, 4, 6 or 8 hex digits, or a colour name ("coral"). Raises rtl::Exception
 // "Invalid colour ..." for anything else, so that no text can smuggle other CSS into a page.
 std::string CssColor(std::string_view colour);
+// A font family: letters, digits, blanks and hyphens ("Verdana", "Segoe UI"). Raises
+// rtl::Exception "Invalid font name ..." for anything else, for the same reason.
+std::string CssFontName(std::string_view name);
 
 struct TIWFont {
   std::string Color; // none when empty
   int Size = 0;      // points; the page's size when 0
   bool Bold = false;
-  // The CSS declarations of the font, as "color:#800000;font-size:10pt;font-weight:bold;".
+  std::string Name = {}; // the font family; the page's when empty
+  // The CSS declarations of the font, as "color:#800000;font-size:10pt;font-weight:bold;". A
+  // family is followed by the generic sans-serif, which a browser without that font takes in place
+  // of its default serif.
   std::string Style() const;
 };
 

@@ -68,14 +68,17 @@ std::string TIWGrid::RenderVisible() const {
   std::string rows;
   for (int row = firstBodyRow; row < rowCount_; ++row)
     rows += renderRow(row, "td");
+  std::string style = Font.Style();
+  if (Top >= 0)
+    style += "margin-top:" + std::to_string(Top) + "px;";
   return RenderTemplate(
       R"(<table id="{{name}}" class="iw-grid"{{#hasStyle}} style="{{style}}"{{/hasStyle}}>)"
       R"({{#hasCaption}}<caption>{{caption}}</caption>{{/hasCaption}}{{{header}}})"
       R"(<tbody>{{{rows}}}</tbody></table>)",
       TTemplateValues()
           .Set("name", Name())
-          .Set("hasStyle", !Font.Style().empty())
-          .Set("style", Font.Style())
+          .Set("hasStyle", !style.empty())
+          .Set("style", style)
           .Set("hasCaption", !Caption.empty())
           .Set("caption", Caption)
           .Set("header", header)

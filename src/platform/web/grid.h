@@ -24,6 +24,9 @@ public:
   TIWFont Font;
   // Row 0 is drawn as the table's header.
   bool UseHeaderRow = false;
+  // When not negative, the grid (its caption included) stands that many pixels below what precedes
+  // it on the page, such as the page's title bar; otherwise the page's layout places it.
+  int Top = -1;
 
   int RowCount() const { return rowCount_; }
   int ColumnCount() const { return columnCount_; }

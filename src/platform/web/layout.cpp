@@ -131,7 +131,7 @@ body {
 .iw-grid { border-collapse: collapse; border: 1px solid #000; }
 .iw-grid th, .iw-grid td {
   border: 1px solid #000;
-  padding: 0 0.3em;
+  padding: 0;
   white-space: pre;
   text-align: left;
 }

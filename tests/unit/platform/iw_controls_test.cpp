@@ -181,10 +181,26 @@ TEST(Controls, ColoursAreCheckedBeforeTheyReachAStyle) {
   }
 }
 
+TEST(Controls, FontNamesAreCheckedBeforeTheyReachAStyle) {
+  TAllControls page;
+  for (const char *name : {"Verdana", "Segoe UI", "DejaVu Sans-Mono 2"}) {
+    page.label.Font.Name = name;
+    EXPECT_TRUE(Contains(page.label.Render(),
+                         std::string("font-family:&apos;") + name + "&apos;,sans-serif;"))
+        << page.label.Render();
+  }
+  for (const char *name : {"Verdana'", "Arial;color:red", "x\"", "a,b", "Font(1)"}) {
+    page.label.Font.Name = name;
+    EXPECT_THROW(page.label.Render(), rtl::Exception) << name;
+  }
+}
+
 TEST(Controls, AFontBecomesItsStyle) {
   EXPECT_EQ(TIWFont().Style(), "");
   EXPECT_EQ((TIWFont{"grey", 18, false}.Style()), "color:grey;font-size:18pt;");
   EXPECT_EQ((TIWFont{"", 0, true}.Style()), "font-weight:bold;");
+  EXPECT_EQ((TIWFont{"navy", 0, false, "Verdana"}.Style()),
+            "color:navy;font-family:'Verdana',sans-serif;");
 }
 
 TEST(Controls, ThePageTemplateTakesEachControlByName) {
