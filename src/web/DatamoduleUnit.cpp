@@ -7,6 +7,8 @@
 #include "platform/ini/inifile.h"
 #include "platform/log/log.h"
 #include "platform/rtl/clock.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/diacritics.h"
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatdatetime.h"
@@ -27,6 +29,10 @@ int YearOf(rtl::TDateTime date) {
   return year;
 }
 
+// The running totals of a detail line, as kT holds them and kReport shows them.
+constexpr const char *DetailTotals[] = {"Soucet",        "Obed",        "Den",         "Prescas",
+                                        "Soucet_ke_dnu", "Plan_ke_dnu", "Saldo_ke_dnu"};
+
 rtl::Exception ConnectionError(const std::string &database, const std::exception &e) {
   return rtl::Exception(rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()}));
 }
@@ -34,6 +40,8 @@ rtl::Exception ConnectionError(const std::string &database, const std::exception
 } // namespace
 
 Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
+  CreateDisplayTables();
+  kBazen.AfterPost = [this](memtable::TkbmMemTable &DataSet) { kBazenAfterPost(DataSet); };
   try {
     const ini::TIniFile vk(folder / "vk.ini");
     fdb.DatabaseName =
@@ -216,8 +224,7 @@ void Tdmd::AfterStart() {
   fWorkDay->SetIniPar(fIniPar.get());
   engine::CreatekTb(kTb);
   kT.AddFieldDef("GID", memtable::TFieldType::ftInteger);
-  for (const char *name :
-       {"Soucet", "Obed", "Den", "Prescas", "Soucet_ke_dnu", "Plan_ke_dnu", "Saldo_ke_dnu"})
+  for (const char *name : DetailTotals)
     kT.AddFieldDef(name, memtable::TFieldType::ftFloat);
   kT.CreateTable();
   fWorkDay->SetKtb(&kTb);
@@ -277,6 +284,8 @@ void Tdmd::Prihlaseni(int ALgNum) {
 }
 
 void Tdmd::ReloadTables() {
+  // The shift evaluator reads the users model's own table, which only ReloadSHAD refills.
+  ReloadSHAD();
   loadBazen();
   ReloadBrany();
   NactiFondy();
@@ -397,16 +406,21 @@ void Tdmd::loadBazen() {
 }
 
 void Tdmd::kSo() {
+  const unsigned withProperties = memtable::mtcpoStructure | memtable::mtcpoProperties;
+  // Loaded aside first: a failure before the last copy leaves the probes as they were.
+  memtable::TkbmMemTable loaded(kSondy.Name);
   try {
     fTemp.Select("select TSONDY.*,TLD.\"Tlds\" as TIDS from TSONDY,TLD where TSONDY.TID=TLD.TID");
-    kSondy.Close();
-    kSondy.LoadFromDataSet(fTemp, memtable::mtcpoStructure | memtable::mtcpoProperties);
+    loaded.LoadFromDataSet(fTemp, withProperties);
+    kSondy.LoadFromDataSet(loaded, withProperties);
     kSondy.SetMasterSource(&kTid);
   } catch (const db::EIBInterBaseError &e) {
     // Only a missing table is the old database the upgrade tool fixes; anything else says itself.
     rtl::ShowMessage(e.Has(db::TableUnknownError)
                          ? "Chybí tabulka TSONDY. Spusťte trenlap.exe v adresáři instalace DORVAN"
                          : e.Message());
+  } catch (const std::exception &e) {
+    rtl::ShowMessage(e.what());
   }
 }
 
@@ -601,5 +615,167 @@ void Tdmd::frxReportGetValue(const std::string &VarName, memtable::Value &Value)
   else if (VarName == "dateTo")
     Value = rtl::DateToStr(fCal->dTo());
 }
+
+} // namespace web
+
+namespace web {
+
+namespace {
+
+using memtable::TFieldType;
+
+// How copyKtb fills a field of kbmLocal from the same-named field of kTb (or, for the lunch, from
+// OBED): the value itself, the shown text in plain letters, or hours:minutes.
+enum class TLocalCopy { Value, Text, Time };
+
+struct TLocalColumn {
+  const char *name;
+  TFieldType type;
+  int size;
+  TLocalCopy copy;
+  const char *from = nullptr;
+};
+
+const TLocalColumn LocalColumns[] = {
+    {"CISLOVTYDNU", TFieldType::ftSmallint, 0, TLocalCopy::Value},
+    {"DENVTYDNU", TFieldType::ftString, 3, TLocalCopy::Text},
+    {"PRICHODS", TFieldType::ftString, 10, TLocalCopy::Text},
+    {"ODCHODS", TFieldType::ftString, 10, TLocalCopy::Text},
+    {"SOUCETS", TFieldType::ftString, 20, TLocalCopy::Text},
+    {"DENS", TFieldType::ftString, 20, TLocalCopy::Text},
+    {"PRESCASS", TFieldType::ftString, 20, TLocalCopy::Text},
+    {"TLD", TFieldType::ftString, 50, TLocalCopy::Text},
+    {"SONDA", TFieldType::ftString, 50, TLocalCopy::Text},
+    {"eTime", TFieldType::ftString, 5, TLocalCopy::Text},
+    {"TYPDNE", TFieldType::ftSmallint, 0, TLocalCopy::Value},
+    {"soucet_ke_dnu", TFieldType::ftString, 10, TLocalCopy::Time},
+    {"plan_ke_dnu", TFieldType::ftString, 10, TLocalCopy::Time},
+    {"saldo_ke_dnu", TFieldType::ftString, 10, TLocalCopy::Time},
+    {"poznamka", TFieldType::ftString, 100, TLocalCopy::Text},
+    {"GIDS", TFieldType::ftString, 30, TLocalCopy::Text},
+    {"bUcet", TFieldType::ftSmallint, 0, TLocalCopy::Value},
+    {"PRAZDNYDEN", TFieldType::ftSmallint, 0, TLocalCopy::Value},
+    {"bEdit", TFieldType::ftInteger, 0, TLocalCopy::Value},
+    {"obeds", TFieldType::ftString, 10, TLocalCopy::Time, "OBED"},
+    {"editoval", TFieldType::ftString, 20, TLocalCopy::Text},
+};
+
+// The fund sums that kVysF shows as the text of the fund table's field, and their counts.
+constexpr const char *FundTexts[] = {"PoPa", "So", "Ne", "foDen"};
+constexpr const char *FundCounts[] = {"PoPai", "Soi", "Nei"};
+
+std::string AsTime(memtable::TField &field) { return core::FloatToTime(field.AsFloat()); }
+
+// Empties target, then appends one row for each row of source, written by fill.
+void CopyEachRow(memtable::TkbmMemTable &target, memtable::TkbmMemTable &source,
+                 const std::function<void()> &fill) {
+  target.EmptyTable();
+  for (source.First(); !source.Eof(); source.Next()) {
+    target.Append();
+    fill();
+    target.Post();
+  }
+}
+
+} // namespace
+
+void Tdmd::CreateDisplayTables() {
+  kVysF.AddFieldDef("NAME", TFieldType::ftString, 40);
+  for (const char *name : FundTexts)
+    kVysF.AddFieldDef(name, TFieldType::ftString, 10);
+  kVysF.AddFieldDef("Svatek", TFieldType::ftString, 10);
+  kVysF.AddFieldDef("foPlan", TFieldType::ftString, 10);
+  for (const char *name : FundCounts)
+    kVysF.AddFieldDef(name, TFieldType::ftSmallint);
+  kVysF.AddFieldDef("SvatekI", TFieldType::ftSmallint);
+  kVysF.CreateTable();
+
+  kV.AddFieldDef("PKEY", TFieldType::ftInteger);
+  kV.AddFieldDef("NAME", TFieldType::ftString, 40);
+  kV.AddFieldDef("VALUEs", TFieldType::ftString, 10);
+  kV.AddFieldDef("Count", TFieldType::ftInteger);
+  kV.CreateTable();
+
+  kReport.AddFieldDef("GID", TFieldType::ftInteger);
+  for (const char *name : DetailTotals)
+    kReport.AddFieldDef(name, TFieldType::ftString, 10);
+  kReport.CreateTable();
+
+  for (const TLocalColumn &column : LocalColumns)
+    kbmLocal.AddFieldDef(column.name, column.type, column.size);
+  kbmLocal.AddFieldDef("fondDop", TFieldType::ftSmallint);
+  kbmLocal.CreateTable();
+}
+
+std::string Tdmd::Convert(const std::string &text) {
+  // Counted in the code page, so that a letter of several UTF-8 bytes is one "!".
+  std::string plain = rtl::Utf8ToCp1250(rtl::RemoveCzechDiacritics(text));
+  for (char &c : plain)
+    if (static_cast<unsigned char>(c) > 0x80)
+      c = '!';
+  return rtl::Cp1250ToUtf8(plain);
+}
+
+void Tdmd::CopyFondy() {
+  CopyEachRow(kVysF, kVysFon, [this] {
+    kVysF.FieldByName("NAME").SetAsString(Convert(kVysFon.FieldByName("FONDNAME").AsString()));
+    for (const char *name : FundTexts)
+      kVysF.FieldByName(name).SetAsString(kVysFon.FieldByName(name).DisplayText());
+    kVysF.FieldByName("Svatek").SetAsString(kVysFon.FieldByName("Sv").DisplayText());
+    kVysF.FieldByName("foPlan").SetAsString(AsTime(kVysFon.FieldByName("foPlan")));
+    for (const char *name : FundCounts)
+      kVysF.FieldByName(name).SetValue(kVysFon.FieldByName(name).AsValue());
+    kVysF.FieldByName("SvatekI").SetValue(kVysFon.FieldByName("SvI").AsValue());
+  });
+}
+
+void Tdmd::CopySummary() {
+  CopyEachRow(kV, kVysledky, [this] {
+    kV.FieldByName("PKEY").SetValue(kVysledky.FieldByName("PKEY").AsValue());
+    kV.FieldByName("NAME").SetAsString(Convert(kVysledky.FieldByName("NAME").AsString()));
+    kV.FieldByName("VALUEs").SetAsString(AsTime(kVysledky.FieldByName("VALUE")));
+    kV.FieldByName("Count").SetValue(kVysledky.FieldByName("Count").AsValue());
+  });
+}
+
+void Tdmd::copyReport() {
+  CopyEachRow(kReport, kT, [this] {
+    kReport.FieldByName("GID").SetValue(kT.FieldByName("GID").AsValue());
+    for (const char *name : DetailTotals)
+      kReport.FieldByName(name).SetAsString(AsTime(kT.FieldByName(name)));
+  });
+}
+
+void Tdmd::copyKtb() {
+  kbmLocal.EmptyTable();
+  for (; !kTb.Eof(); kTb.Next()) {
+    const int64_t bUcet = kTb.FieldByName("bUcet").AsInteger();
+    if (bUcet != 1 && bUcet != 2 && bUcet != 5 && kTb.FieldByName("PRAZDNYDEN").AsInteger() != 1 &&
+        kTb.FieldByName("bEdit").AsInteger() <= 3)
+      continue;
+    kbmLocal.Append();
+    for (const TLocalColumn &column : LocalColumns) {
+      memtable::TField &from = kTb.FieldByName(column.from ? column.from : column.name);
+      memtable::TField &to = kbmLocal.FieldByName(column.name);
+      switch (column.copy) {
+      case TLocalCopy::Value:
+        to.SetValue(from.AsValue());
+        break;
+      case TLocalCopy::Text:
+        to.SetAsString(Convert(from.DisplayText()));
+        break;
+      case TLocalCopy::Time:
+        to.SetAsString(AsTime(from));
+        break;
+      }
+    }
+    kbmLocal.FieldByName("fondDop").SetAsInteger(kTb.FieldByName("OBED").AsFloat() <= 1.0 / 1440
+                                                     ? kTb.FieldByName("fondPricitani").AsInteger()
+                                                     : 0);
+    kbmLocal.Post();
+  }
+}
+
+void Tdmd::kBazenAfterPost(memtable::TkbmMemTable &) {}
 
 } // namespace web

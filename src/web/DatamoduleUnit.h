@@ -88,8 +88,9 @@ public:
   // model builds the user's view. Only the administrator's absent list names every person; any
   // other user's names his own persons. No earlier evaluation can be downloaded after it.
   void Prihlaseni(int ALgNum);
-  // Reads again what the module loaded at start: the person pool, the terminals, the funds, the
-  // users table of the evaluation, both parameter lists (in place, as the evaluators hold them),
+  // Reads again what the module loaded at start: the users with their rights (for the login check
+  // and both evaluators' editor names), the person pool, the terminals, the funds, the users table
+  // of the month evaluation, both parameter lists (in place, as the evaluators hold them),
   // the rounding table, the overtime transfers of this year, the automatic-balance groups, the
   // balancing-period ends and the NPP150 persons. Database errors reach the caller.
   void ReloadTables();
@@ -98,8 +99,8 @@ public:
 
   // Loads the person pool and attaches the group model's persons table to it, with its indexes.
   void loadBazen();
-  // Loads the probes with their terminals' names. A failure is told to the server's operator and
-  // the start goes on with what kSondy held before.
+  // Loads the probes with their terminals' names. Any failure is told to the server's operator and
+  // the start or login goes on with what kSondy held before.
   void kSo();
   // Loads the users and their rights into the login check and the users model.
   void ReloadSHAD();
@@ -143,6 +144,21 @@ public:
   void SetGlobal(engine::TGlobal *AValue) { fGlobal = AValue; }
   // "dateFrom" and "dateTo" give the month period's bounds as dates; other names leave Value.
   void frxReportGetValue(const std::string &VarName, memtable::Value &Value);
+  // The text in plain letters: Czech letters lose their diacritics, any other character above
+  // code 0x80 of code page 1250 becomes "!" (one for each character), and a character that code
+  // page lacks becomes "?".
+  static std::string Convert(const std::string &text);
+  // Copies for the display tables; each empties its target first. The fund sums into kVysF and
+  // the results into kV, with names in plain letters and figures as hours:minutes; the detail
+  // lines of kT into kReport as hours:minutes.
+  void CopyFondy();
+  void CopySummary();
+  void copyReport();
+  // The rows of kTb from its current row to its end that a printed sheet shows (day totals,
+  // holidays, empty days and edited rows) into kbmLocal, as plain-letter texts.
+  void copyKtb();
+  // The pool's after-post handler: a posted person needs nothing more.
+  void kBazenAfterPost(memtable::TkbmMemTable &DataSet);
 
   // The clock of every object that asks for the time; tests set it before AfterStart.
   rtl::Clock fNow = rtl::Now;
@@ -180,6 +196,13 @@ public:
   memtable::TkbmMemTable kSmeny{"kSmeny"};
   memtable::TkbmMemTable kmPrijato{"kmPrijato"};
   memtable::TkbmMemTable kmOdeslano{"kmOdeslano"};
+  // Display tables, filled only by the copies above; kGT and kFb have no filler and stay empty.
+  memtable::TkbmMemTable kGT{"kGT"};
+  memtable::TkbmMemTable kbmLocal{"kbmLocal"};
+  memtable::TkbmMemTable kReport{"kReport"};
+  memtable::TkbmMemTable kV{"kV"};
+  memtable::TkbmMemTable kVysF{"kVysF"};
+  memtable::TkbmMemTable kFb{"kFb"};
 
   std::unique_ptr<core::TGroup> fGroup;
   std::unique_ptr<core::TPar> fDatPar;
@@ -221,6 +244,8 @@ private:
   void LoadFundsAndTerminals();
   // The text of the field's value as hours:minutes.
   static void ShowAsTime(memtable::TField &Sender, std::string &Text);
+  // The fields of the display tables that the copies fill.
+  void CreateDisplayTables();
 
   std::filesystem::path fSettingsFolder;
   engine::TGlobal *fGlobal = nullptr;

@@ -208,6 +208,29 @@ TEST_F(DatamoduleEngine, ALoginReadsWhatOtherProgramsChanged) {
   EXPECT_TRUE(dm.kfondy.Locate("PKEY", {int64_t{22}}));
 }
 
+TEST_F(DatamoduleEngine, ALoginShowsAUserRenamedElsewhereOnEitherSheet) {
+  // The foreman entered Novák's departure of 6 March and Šťastný's arrival of 2 April.
+  Exec("update REGISTER set SP = 2 where PKEY in (5, 22)");
+  // The editors named on an office worker's March and on a shift worker's April.
+  auto editors = [this] {
+    auto named = [](const Lines &sheet) {
+      std::string names;
+      for (const std::string &line : sheet)
+        if (const size_t at = line.find(" ed="); at != std::string::npos)
+          names += (names.empty() ? "" : ",") + line.substr(at + 4);
+      return names;
+    };
+    const std::string month = named(Month(101, Mar1, 31));
+    ShiftApril();
+    return std::vector<std::string>{month, named(testsupport::Sheet(dm.kTb))};
+  };
+  dm.Prihlaseni(1);
+  EXPECT_EQ(editors(), (std::vector<std::string>{"vedouci", "vedouci"}));
+  Exec("update SHAD set LGNAME = 'mistr' where LGNUM = 2");
+  dm.Prihlaseni(1);
+  EXPECT_EQ(editors(), (std::vector<std::string>{"mistr", "mistr"}));
+}
+
 TEST_F(DatamoduleEngine, TheAbsentListCoversWhatTheUserMaySee) {
   const struct {
     int user;
