@@ -1141,13 +1141,13 @@ long double TWorkaday::UpravDen(RFinType &L, long double &T, const std::string &
 }
 
 void TWorkaday::UpravFond(RFinType &L, long double &T, const std::string &N, const std::string &W,
-                          TGlobal &gl) {
+                          TGlobal &gl, long double amount) {
   memtable::TkbmMemTable &k = Ktb();
   Row r(k);
   TObdobi &obdobi = gl.Obdobi();
   const int d = static_cast<int>(r.Int("DI"));
   const bool negative = r.Int("REZ") == RezNegativeFund;
-  long double v = r.Float("fondSuma");
+  long double v = amount;
   if (negative)
     v = -ZMinuty(v);
   if (!N.empty()) {
@@ -1246,7 +1246,10 @@ void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl, memtable:
   long double T = Zero;
   RFinType L;
   VymazFinType(L);
-  // Only the period that holds the stamp closes the balancing period.
+  // Only the period that holds the stamp closes the balancing period, and it is judged once: on
+  // the first row of the stamp's day after the balance carried in, so that a period that starts
+  // that day closes on what was carried in. A positive balance is erased there; a balance of 0 or
+  // below stays, and no later row closes the period.
   int E =
       fSaldoFinish != nullptr ? fSaldoFinish->KonecObdobi(gl.Obdobi().OdI(), gl.Obdobi().DoI()) : 0;
   std::string N, W;
@@ -1264,24 +1267,32 @@ void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl, memtable:
     }
     di = static_cast<int>(r.Int("DI"));
     lastRowDi = di;
-    if (E > 0 && di >= E && rtl::CompareDateTime(L.Saldo_Celkem, 0) > 0) {
-      fVys->CorFinSaldo(L.Saldo_Celkem);
-      T -= L.Saldo_Celkem;
-      N = "Konec vyrovnávacího období";
-      W = Computer;
-      E = -1;
+    if (E > 0 && di >= E && r.Int("fondIndex") != CarryOverFund) {
+      E = 0;
+      if (rtl::CompareDateTime(L.Saldo_Celkem, 0) > 0) {
+        fVys->CorFinSaldo(L.Saldo_Celkem);
+        T -= L.Saldo_Celkem;
+        N = "Konec vyrovnávacího období";
+        W = Computer;
+        E = -1;
+      }
     }
-    if ((K == Ord(TUcet::CountedFund) || E < 0) && !fondComp) {
-      UpravFond(L, T, N, W, gl);
+    // A day total or holiday row that ends the period writes the note itself (UpravDen would
+    // write an empty one over what UpravFond wrote).
+    const bool dayRow = K == Ord(TUcet::DayTotal) || K == Ord(TUcet::CreditedHoliday);
+    if ((K == Ord(TUcet::CountedFund) || (E < 0 && !dayRow)) && !fondComp) {
+      UpravFond(L, T, N, W, gl, r.Float("fondSuma"));
       N.clear();
       W.clear();
       E = std::max(E, 0);
     }
+    // A whole empty day filled by the automatic funds counts what the day's fund sums count: an
+    // uncounted fund there moves neither the worked time nor the plan, as on a part day.
     if ((fondComp || E < 0) && prazdny) {
-      UpravFond(L, T, N, W, gl);
+      UpravFond(L, T, N, W, gl, fv.Sum().Pocitane(di));
       E = std::max(E, 0);
     }
-    if (K == Ord(TUcet::DayTotal) || K == Ord(TUcet::CreditedHoliday) || E < 0) {
+    if (dayRow || E < 0) {
       const long double overtime = UpravDen(L, T, N, W, fv, gl);
       N.clear();
       W.clear();
