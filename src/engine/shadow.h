@@ -162,8 +162,9 @@ private:
   // The second pass on a day total or holiday row; returns the day's overtime.
   long double UpravDen(RFinType &L, long double &T, const std::string &N, const std::string &W,
                        TFondVypocty &fv, TGlobal &gl);
+  // The second pass on a fund row whose amount is amount (before the sign of a negative fund).
   void UpravFond(RFinType &L, long double &T, const std::string &N, const std::string &W,
-                 TGlobal &gl);
+                 TGlobal &gl, long double amount);
   void ZpracujChyby();
   // Removes diacritics when the evaluator converts names.
   std::string Ascii(const std::string &text) const;

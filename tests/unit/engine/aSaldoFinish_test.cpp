@@ -21,13 +21,14 @@ class BalancingPeriods : public ::testing::Test {
 protected:
   BalancingPeriods() {
     // In table order: 2016 and 2017 stamps at midnight, a second 2017 stamp, a row without a
-    // stamp, and a 2018 stamp half a second before midnight.
+    // stamp, a 2018 stamp half a second before midnight and a 2020 stamp a second before it.
     Build(stamps_, {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
           {{int64_t{1}, double(D(2016, 12, 31))},
            {int64_t{2}, double(D(2017, 6, 30))},
            {int64_t{3}, D(2017, 9, 15) + 0.5},
            {int64_t{4}, Value()},
-           {int64_t{5}, D(2018, 12, 31) + rtl::EncodeTime(23, 59, 59, 500)}});
+           {int64_t{5}, D(2018, 12, 31) + rtl::EncodeTime(23, 59, 59, 500)},
+           {int64_t{6}, D(2020, 12, 31) + rtl::EncodeTime(23, 59, 59, 0)}});
   }
   void Wire() {
     finish_.OnSql = [this](rtl::TObject *, const std::string &sql) { run_.push_back(sql); };
@@ -74,6 +75,8 @@ TEST_F(BalancingPeriods, OnlyThePeriodHoldingTheStampEndsABalancingPeriod) {
       {D(2016, 12, 1), D(2016, 12, 31), D(2016, 12, 31), "a stamp on the last day"},
       {D(2018, 12, 1), D(2018, 12, 31), 0, "a stamp just before midnight of the last day..."},
       {D(2019, 1, 1), D(2019, 1, 31), D(2019, 1, 1), "...ends the period on the next day"},
+      {D(2021, 1, 1), D(2021, 1, 31), D(2021, 1, 1), "so does a stamp at 23:59:59"},
+      {D(2020, 12, 1), D(2020, 12, 31), 0, "which leaves its own month open"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(finish_.KonecObdobi(c.od, c.to), c.konec) << c.why;

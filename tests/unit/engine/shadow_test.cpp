@@ -396,6 +396,49 @@ TEST_F(Workaday, FundEntriesMoveTheRunningSums) {
   EXPECT_EQ(finished, 1);
 }
 
+TEST_F(Workaday, UncountedAutomaticFundMovesNeitherWorkedTimeNorPlan) {
+  // Monday 7:00-9:00 and 10:00-15:00, both departures at the doctor's probe: a fund from 9:00 to
+  // the arrival at 10:00 (1:00:10) on Monday, and, with the next punch on Wednesday, Tuesday
+  // filled as a whole day of 8:00. Wednesday 8:00-16:30.
+  const std::vector<P> punches = {{Mon4, T(7, 0), 1},  {Mon4, T(9, 0), 2, fundtest::Doctor},
+                                  {Mon4, T(10, 0), 1}, {Mon4, T(15, 0), 2, fundtest::Doctor},
+                                  {Wed6, T(8, 0), 1},  {Wed6, T(16, 30), 2}};
+  struct Case {
+    const char *name;
+    std::vector<fundtest::Trigger> triggers;
+    int funds;
+    const char *worked, *plan, *saldo;
+  };
+  fundtest::Trigger uncounted = fundtest::Btw(8);
+  uncounted.pricitej = 0;
+  fundtest::Trigger uncountedLowering = uncounted;
+  uncountedLowering.plusdny = 0;
+  uncountedLowering.minusnorma = 1;
+  const std::vector<Case> cases = {
+      // Monday 7:00 less the lunch of 0:30 = 6:30; Wednesday 8:30 less 0:30 = 8:00: 14:30 worked
+      // against the plan of three days, 24:00.
+      {"no fund", {}, 0, "14:30", "24:00", "-09:30"},
+      {"an uncounted fund adding to the day", {uncounted}, 2, "14:30", "24:00", "-09:30"},
+      {"an uncounted fund lowering the plan", {uncountedLowering}, 2, "14:30", "24:00", "-09:30"},
+      // Monday 7:00 + 1:00:10 less 0:30 = 7:30 in whole minutes, Tuesday 8:00, Wednesday 8:00.
+      {"a counted fund adds on both days", {fundtest::Btw(8)}, 2, "23:30", "24:00", "-00:30"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings(c.triggers);
+    Data(Mon4, Wed6, punches);
+    ASSERT_TRUE(Run(Mon4, Wed6));
+    int funds = 0;
+    for (kTb.First(); !kTb.Eof(); kTb.Next())
+      funds += kTb.FieldByName("fondComp").AsBoolean() ? 1 : 0;
+    EXPECT_EQ(funds, c.funds);
+    kTb.Last();
+    EXPECT_EQ(core::FloatToTime(Num(kTb, "soucet_ke_dnu")), c.worked);
+    EXPECT_EQ(core::FloatToTime(Num(kTb, "plan_ke_dnu")), c.plan);
+    EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), c.saldo);
+  }
+}
+
 // --- The month's bounds
 // -----------------------------------------------------------------------------
 
@@ -525,6 +568,34 @@ TEST_F(Workaday, EndOfBalancingPeriodOnlyInThePeriodOfTheStamp) {
             (Lines{"1 punch 08:00 v1 08:00", "1 punch 19:30 v2 08:00-19:30 11:30",
                    "1 total 08:00-19:30 11:30 den 10:30 obed 01:00"}));
   EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), "02:30");
+}
+
+TEST_F(Workaday, EndOfBalancingPeriodIsJudgedOnceOnTheStampsDay) {
+  const int Thu7 = Fri1 + 6;
+  TSaldoFinish finish;
+  testsupport::Build(ctx.db.Answer("select * from FINSAL"),
+                     {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
+                     {{int64_t{1}, Tue5 + T(12, 0)}});
+  finish.SetDataSet(ctx.db.Callback());
+  w.SetSaldoFinish(&finish);
+  // Monday 4:00 worked (-4:00), Tuesday 8:00 (-4:00 still), Wednesday 6:00-22:00 less a lunch of
+  // 1:00 = 15:00 (+3:00), Thursday empty (-5:00). The period is judged on Tuesday's first row at
+  // -4:00: nothing is erased, and Wednesday's +3:00 stays.
+  Data(Mon4, Thu7,
+       {{Mon4, T(8, 0), 1},
+        {Mon4, T(12, 0), 2},
+        {Tue5, T(8, 0), 1},
+        {Tue5, T(16, 30), 2},
+        {Wed6, T(6, 0), 1},
+        {Wed6, T(22, 0), 2}});
+  EXPECT_EQ(
+      Evaluate(Mon4, Thu7),
+      (Lines{"4 punch 08:00 v1 08:00", "4 punch 12:00 v2 08:00-12:00 04:00",
+             "4 total 08:00-12:00 04:00 den 04:00", "5 punch 08:00 v1 08:00",
+             "5 punch 16:30 v2 08:00-16:30 08:30", "5 total 08:00-16:30 08:30 den 08:00 obed 00:30",
+             "6 punch 06:00 v1 06:00", "6 punch 22:00 v2 06:00-22:00 16:00",
+             "6 total 06:00-22:00 16:00 den 15:00 obed 01:00", "7 empty"}));
+  EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), "-05:00");
 }
 
 // --- Failures
@@ -758,6 +829,54 @@ TEST_F(CarryOver, StoresTheBalanceOfAnAutomaticGroup) {
   EXPECT_EQ(carry.calls,
             (Lines{"GetComplexSaldo 5 " + fri, "SetDi " + fri, "SetGid 5", "SetNPP150 ",
                    "SetDi " + fri, "SetLockSalda 1", "SaveNhRegistrace 5 202403 "}));
+}
+
+TEST_F(CarryOver, EndOfBalancingPeriodOnTheFirstDayClosesOnTheBalanceCarriedIn) {
+  // A stamp a second before the new year ends the period on 1 January, a holiday (plan 0).
+  const int jan1 = static_cast<int>(rtl::EncodeDate(2025, 1, 1));
+  const int jan2 = jan1 + 1, jan3 = jan1 + 2;
+  TSaldoFinish finish;
+  testsupport::Build(ctx.db.Answer("select * from FINSAL"),
+                     {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
+                     {{int64_t{1}, (jan1 - 1) + rtl::EncodeTime(23, 59, 59, 0)}});
+  finish.SetDataSet(ctx.db.Callback());
+  w.SetSaldoFinish(&finish);
+  testsupport::Holidays(ctx.db, {static_cast<double>(jan1)});
+  struct Case {
+    const char *name;
+    double saldo;
+    std::vector<P> punches;
+    Lines expected;
+    const char *last;
+  };
+  const std::vector<Case> cases = {
+      // +5:00 carried in against the holiday's plan of 0: erased on the holiday row, which keeps
+      // the note. Thursday and Friday are empty: 0:00 against 16:00.
+      {"a positive balance carried in is erased on the holiday",
+       T(5, 0),
+       {},
+       {"1 carry Převod salda prosinec 05:00 ed=COMPUTER",
+        "1 holiday Svátek den  'Konec vyrovnávacího období' ed=COMPUTER", "2 empty", "3 empty"},
+       "-16:00"},
+      // -3:00 carried in: nothing closes on 1 January. Thursday and Friday 7:00-20:00 less a
+      // lunch of 1:00 = 12:00 each: -3:00 + 24:00 against 16:00 = +5:00, with nothing erased
+      // when the balance turns positive.
+      {"a balance below zero carried in stays, however the month goes on",
+       -T(3, 0),
+       {{jan2, T(7, 0), 1}, {jan2, T(20, 0), 2}, {jan3, T(7, 0), 1}, {jan3, T(20, 0), 2}},
+       {"1 carry Převod salda prosinec -03:00 ed=COMPUTER", "1 holiday Svátek den ",
+        "2 punch 07:00 v1 07:00", "2 punch 20:00 v2 07:00-20:00 13:00",
+        "2 total 07:00-20:00 13:00 den 12:00 obed 01:00", "3 punch 07:00 v1 07:00",
+        "3 punch 20:00 v2 07:00-20:00 13:00", "3 total 07:00-20:00 13:00 den 12:00 obed 01:00"},
+       "05:00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    carry.in.SaldoFloat = c.saldo;
+    Data(jan1, jan3, c.punches);
+    EXPECT_EQ(Evaluate(jan1, jan3), c.expected);
+    EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), c.last);
+  }
 }
 
 TEST_F(CarryOver, RavkserviceCarriesNothing) {
