@@ -119,14 +119,21 @@ protected:
     std::ofstream(database_.Folder() / "vk.ini")
         << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
         << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
+    Start();
+  }
+  ~WebHttp() override { server_.reset(); }
+
+  // Starts the server on a free port, after stopping the one that runs.
+  void Start(size_t maxGuests = TServerOptions().MaxGuestSessions) {
+    server_.reset();
     TServerOptions options;
     options.SettingsFolder = database_.Folder();
     options.BindAddress = "127.0.0.1";
     options.Port = 0;
+    options.MaxGuestSessions = maxGuests;
     server_ = CreateServerController(options);
     port_ = server_->Start("127.0.0.1", 0);
   }
-  ~WebHttp() override { server_.reset(); }
 
   // Every row of the users table, as text, as the database holds it now.
   std::string Users() {
@@ -411,21 +418,26 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
 }
 
 // The login page keeps nothing on the server, so that no flood of browsers without a cookie can
-// push out the session of someone typing a login. Ten clients ask for the page as fast as they
-// can, for up to a minute, while three browsers take 1, 10 and 60 seconds to type their login;
-// each gets in. A browser that finds the data module with another of them tries again.
+// push out the session of someone typing a login. Ten clients ask for the page, each at up to 200
+// requests a second, while three browsers take 1, 10 and 60 seconds to type their login; each gets
+// in. The cap of guests is 1,000 here, so that the flood would overflow it within the shortest
+// typing time even on a busy machine. A browser that finds the data module with another of them
+// tries again.
 TEST_F(WebHttp, ACookielessFloodLocksNobodyOutOfLoggingIn) {
+  Start(1000);
   std::atomic<bool> flooding = true;
   std::atomic<long> floodAnswers = 0;
   std::vector<std::thread> flood;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i)
     flood.emplace_back([&] {
       httplib::Client client("127.0.0.1", port_);
       client.set_keep_alive(true);
-      while (flooding && std::chrono::steady_clock::now() < deadline)
+      for (int request = 0; flooding && request < 200 * 90; ++request) {
+        std::this_thread::sleep_until(start + request * std::chrono::milliseconds(5));
         if (const auto result = client.Get("/"); result && result->status == 200)
           ++floodAnswers;
+      }
     });
   std::atomic<int> welcomed = 0;
   std::vector<std::thread> browsers;
@@ -455,12 +467,10 @@ TEST_F(WebHttp, ACookielessFloodLocksNobodyOutOfLoggingIn) {
   for (auto &client : flood)
     client.join();
   EXPECT_EQ(welcomed, 3);
-  EXPECT_GT(floodAnswers, 10000) << "the flood reached the server";
+  EXPECT_GT(floodAnswers, 5000) << "the flood overflowed the cap five times over";
   EXPECT_LE(server_->Sessions().Count(), 3u) << "the flood left no sessions behind";
 }
 
-// The cookie and the form token known before a login (planted in the browser, or seen on the way)
-// reach nothing after it.
 TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTokenAndTheOldOnesReachNothing) {
   TBrowser browser(port_);
   LogIn(browser, "vedouci", "spatne"); // the server keeps the session from here on

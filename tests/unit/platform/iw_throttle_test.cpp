@@ -19,25 +19,15 @@ using namespace std::chrono_literals;
 
 class Throttle : public ::testing::Test {
 protected:
-  // Failing attempts from the address, one a second, each for a name of its own; answers the
-  // wait of each.
-  std::vector<long> FailedAttempts(const std::string &address, int count) {
+  // Failing attempts, one a second, for the name from the address; an empty address or name
+  // stands for a new one at each attempt. Answers the wait of each.
+  std::vector<long> FailedAttempts(const std::string &address, const std::string &name, int count) {
     std::vector<long> waits;
     for (int i = 0; i < count; ++i) {
-      const std::string name = "name-" + std::to_string(names++);
-      waits.push_back(static_cast<long>(throttle.BeforeAttempt(address, name).count()));
-      throttle.Failed(address, name);
-      clock.Advance(1s);
-    }
-    return waits;
-  }
-  // Failing attempts for the name, one a second, each from an address of its own.
-  std::vector<long> FailedGuesses(const std::string &name, int count) {
-    std::vector<long> waits;
-    for (int i = 0; i < count; ++i) {
-      const std::string address = "10.1.0." + std::to_string(addresses++);
-      waits.push_back(static_cast<long>(throttle.BeforeAttempt(address, name).count()));
-      throttle.Failed(address, name);
+      const std::string from = address.empty() ? "10.1.0." + std::to_string(fresh++) : address;
+      const std::string of = name.empty() ? "name-" + std::to_string(fresh++) : name;
+      waits.push_back(static_cast<long>(throttle.BeforeAttempt(from, of).count()));
+      throttle.Failed(from, of);
       clock.Advance(1s);
     }
     return waits;
@@ -49,23 +39,22 @@ protected:
                               slept.push_back(wait);
                               clock.Advance(wait);
                             }};
-  int names = 0;
-  int addresses = 0;
+  int fresh = 0;
 };
 
 TEST_F(Throttle, AfterFiveFailuresFromAnAddressOrForANameEachAttemptWaitsThreeSeconds) {
-  EXPECT_EQ(FailedAttempts("10.0.0.1", 7), (std::vector<long>{0, 0, 0, 0, 0, 3000, 3000}));
+  EXPECT_EQ(FailedAttempts("10.0.0.1", "", 7), (std::vector<long>{0, 0, 0, 0, 0, 3000, 3000}));
   EXPECT_EQ(slept, (std::vector<std::chrono::milliseconds>{3s, 3s}));
-  EXPECT_EQ(FailedAttempts("10.0.0.2", 1), (std::vector<long>{0})) << "another address";
+  EXPECT_EQ(FailedAttempts("10.0.0.2", "", 1), (std::vector<long>{0})) << "another address";
 
-  EXPECT_EQ(FailedGuesses("vedouci", 7), (std::vector<long>{0, 0, 0, 0, 0, 3000, 3000}))
+  EXPECT_EQ(FailedAttempts("", "vedouci", 7), (std::vector<long>{0, 0, 0, 0, 0, 3000, 3000}))
       << "a name guessed from ever new addresses";
   EXPECT_EQ(throttle.BeforeAttempt("10.0.0.3", "novak"), 0ms) << "another name";
 }
 
 TEST_F(Throttle, ASuccessForgivesItsOwnNameOnlyAndAQuietSpellForgivesBoth) {
-  FailedAttempts("10.0.0.1", 5);
-  FailedGuesses("vedouci", 5);
+  FailedAttempts("10.0.0.1", "", 5);
+  FailedAttempts("", "vedouci", 5);
   throttle.Succeeded("mallory");
   EXPECT_EQ(throttle.BeforeAttempt("10.0.0.1", "mallory"), 3s)
       << "the address stays throttled after a success from it";
@@ -80,8 +69,8 @@ TEST_F(Throttle, ASuccessForgivesItsOwnNameOnlyAndAQuietSpellForgivesBoth) {
   EXPECT_EQ(throttle.BeforeAttempt("10.0.0.7", "admin"), 3s) << "14:51 after the last failure";
   EXPECT_EQ(throttle.BeforeAttempt("10.0.0.8", "novak"), 3s) << "14:54 after the last failure";
   clock.Advance(3s);
-  EXPECT_EQ(FailedAttempts("10.0.0.7", 5), (std::vector<long>{0, 0, 0, 0, 0})) << "15:00 after";
-  EXPECT_EQ(FailedGuesses("novak", 5), (std::vector<long>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(FailedAttempts("10.0.0.7", "", 5), (std::vector<long>{0, 0, 0, 0, 0})) << "15:00 after";
+  EXPECT_EQ(FailedAttempts("", "novak", 5), (std::vector<long>{0, 0, 0, 0, 0}));
 }
 
 // A user with an account of his own guesses another's password: rounds of four guesses and one
