@@ -20,9 +20,9 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
     session.SetData(std::make_unique<TIWUserSession>(server.Pool, server.LoginThrottle));
   };
   server->StartPage = [] { return std::make_unique<TfLogin>(); };
-  server->OnSessionExpired = [](iw::TSession &session) {
+  server->OnSessionExpired = [](iw::TSession &session, const iw::TFormValues &form) {
     if (auto *login = dynamic_cast<TfLogin *>(session.ActivePage()))
-      login->iwLog.Caption = "Relace vypršela, přihlaste se prosím znovu";
+      login->SessionExpired(form);
   };
   // Only a logged-in session keeps the one data module: a failed login, a logout or a password
   // change gives it back with the end of its request, so that the next user can log in at once.

@@ -1,12 +1,22 @@
 #include "web/UserSessionUnit.h"
 
+#include "platform/rtl/dialogs.h"
+#include "platform/rtl/exceptions.h"
+
 namespace web {
 
 Tdmd &TIWUserSession::DataMain() {
   if (fDmd == nullptr)
     fDmd = &dynamic_cast<Tdmd &>(*pool_.Lock());
   if (!fConnectionChecked) {
-    fDmd->CheckConnection();
+    try {
+      fDmd->CheckConnection();
+    } catch (const std::exception &e) {
+      // The reason names the database's host and file: it is for the server's operator, and
+      // whoever is at the browser (anyone, before a login) learns only that it failed.
+      rtl::ShowMessage(e.what());
+      throw rtl::Exception(DatabaseUnreachable);
+    }
     fConnectionChecked = true;
   }
   return *fDmd;

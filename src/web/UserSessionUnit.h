@@ -12,6 +12,10 @@
 
 namespace web {
 
+// What a page says when the database cannot be reached, without naming where it is.
+inline constexpr const char *DatabaseUnreachable =
+    "Databáze není dostupná, zkuste to prosím později";
+
 class TIWUserSession : public rtl::TObject {
 public:
   TIWUserSession(iw::TDataModulePool &pool, iw::TFailureThrottle &loginThrottle)
@@ -22,7 +26,8 @@ public:
 
   // The data module; the first call takes it from the pool and the session keeps it. Raises the
   // pool's error when another session holds it. The first call of each request makes sure that
-  // the module's connection stands, and raises the connection's error when it cannot.
+  // the module's connection stands; when it cannot, the connection's error goes to the server's
+  // messages and the call raises rtl::Exception DatabaseUnreachable.
   Tdmd &DataMain();
   void ReleaseModule();
   // The end of a request: a session that nobody is logged in to gives the module back.

@@ -132,13 +132,18 @@ void TiwDochazka::CompDoch() {
 }
 
 void TiwDochazka::PrepareExport() {
-  SetGid();
+  try {
+    SetGid();
+  } catch (const rtl::EStringListError &e) {
+    // No person is selected (a change of year or group left none): nothing to export.
+    throw iw::ERefused(e.what());
+  }
   Tdmd &module = Dmd();
   // The module's tables are shared by every session: export only this person's evaluation, and
   // label it with the month that was evaluated, not the one the selector shows now.
   const std::optional<Tdmd::TEvaluated> &done = module.fEvaluated;
   if (!done || done->Gid != UserSession().Gid())
-    throw rtl::Exception("Nejprve vyhodnoťte zvolenou osobu (Start)");
+    throw iw::ERefused("Nejprve vyhodnoťte zvolenou osobu (Start)");
   const iw::TIWComboBox &months = topFrame.iwMesic;
   const std::string month = months.Items.at(months.IndexOfNumber(done->Month)).Text;
   {

@@ -38,9 +38,10 @@ public:
   void topFramebSTartClick() { CompDoch(); }
   void topFramebExcelClick() { PrepareExport(); }
   // Sends the last evaluation of the selected person as a spreadsheet; it does not evaluate.
-  // Raises SetGid's errors, rtl::Exception "Nejprve vyhodnoťte zvolenou osobu (Start)" when the
-  // data module's tables hold no successful evaluation of that person, and the export's errors;
-  // each goes to the error page and no file is sent.
+  // Raises iw::ERefused with the selector's "List index out of bounds (-1)" when no person is
+  // selected, and with "Nejprve vyhodnoťte zvolenou osobu (Start)" when the data module's tables
+  // hold no successful evaluation of that person; SetGid's other errors and the export's errors
+  // propagate. Each goes to the error page and no file is sent.
   void PrepareExport();
   void topFrameiwPersonChange();
   void topFrameiwLeftClick();

@@ -60,23 +60,29 @@ std::string TfLogin::RenderBody() const {
 </div>)");
 }
 
+void TfLogin::SessionExpired(const iw::TFormValues &form) {
+  iwLog.Caption = "Relace vypršela, přihlaste se prosím znovu";
+  if (form.Get(iw::PageField) == Name())
+    iwLogin.Text = Cut255(form.Get(iwLogin.Name()));
+}
+
 void TfLogin::DoLogin() {
   const std::string name = Cut255(iwLogin.Text);
   const std::string password = Cut255(iwPassword.Text);
   const std::string &address = iw::TSession::Current().ClientAddress();
   // Before the data module is taken: a throttled attempt must not keep other users out.
   iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
-  throttle.BeforeAttempt(address);
+  throttle.BeforeAttempt(address, name);
   Tdmd &module = Dmd();
   if (!module.fLogin->CheckPassword(name, password)) {
-    throttle.Failed(address);
+    throttle.Failed(address, name);
     rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
                                  {Printable(name), address}));
     iwLog.Caption = "Spatne zadany login/password";
     iwPassword.Text.clear();
     return;
   }
-  throttle.Succeeded(address);
+  throttle.Succeeded(name);
   iwLog.Caption = "login OK";
   module.Prihlaseni(module.fLogin->lgNum());
   iw::TSession::Current().SetLoggedIn(true);

@@ -22,8 +22,11 @@ public:
   // Checks the name and password. A user whose password is his name goes on to change it, any
   // other to the welcome page; a failure stays here with "Spatne zadany login/password" and is
   // told to the server's operator with the name and the client's address (never the password).
-  // An address that keeps failing waits before each further attempt.
+  // An address, or a name, that keeps failing waits before each further attempt.
   void DoLogin();
+  // Says on the page that the session of the form the browser sent has ended; a name typed on the
+  // login form stays in its field (the password never does).
+  void SessionExpired(const iw::TFormValues &form);
 };
 
 } // namespace web

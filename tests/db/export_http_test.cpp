@@ -194,9 +194,10 @@ TEST_F(ExportHttp, RefusedWithoutAnEvaluationOfTheChosenPerson) {
     c.steps(browser);
     const auto result = browser.PostEvent("bExcel");
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 500);
+    EXPECT_EQ(result->status, 409) << "a refusal, not a failure of the server";
     EXPECT_FALSE(result->has_header("Content-Disposition"));
     EXPECT_TRUE(Contains(result->body, c.error)) << result->body;
+    EXPECT_TRUE(Contains(result->body, "iw-error-page")) << "the error page";
     browser.PostEvent("Autorizace");
   }
 }

@@ -86,13 +86,19 @@ TEST(ServerConnection, TheWebServerComesBackAfterTheDatabaseServerRestarts) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(logIn(status, body), "fLogin");
   EXPECT_EQ(status, 500);
-  EXPECT_TRUE(testsupport::Contains(body, "Nelze se pripojit k " + database)) << body;
+  // Whoever is at the browser learns that the database cannot be reached, not where it is.
+  EXPECT_TRUE(testsupport::Contains(body, "Databáze není dostupná, zkuste to prosím později"))
+      << body;
+  EXPECT_FALSE(testsupport::Contains(body, database.substr(database.find(':') + 1))) << body;
+  EXPECT_FALSE(testsupport::Contains(body, "127.0.0.1")) << body;
 
   ASSERT_EQ(std::system((std::string(control) + " start").c_str()), 0);
   EXPECT_EQ(logIn(status, body), "fWelcome") << body;
   const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(testsupport::Contains(told, "Spojení s databází " + database + " bylo přerušeno"))
       << told;
+  EXPECT_TRUE(testsupport::Contains(told, "Nelze se pripojit k " + database + " [srv:")) << told;
+  EXPECT_FALSE(testsupport::Contains(told, "masterkey")) << told;
   EXPECT_TRUE(testsupport::Contains(told, "Spojení s databází " + database + " je obnoveno"))
       << told;
 }

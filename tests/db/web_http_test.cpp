@@ -119,14 +119,21 @@ protected:
     std::ofstream(database_.Folder() / "vk.ini")
         << "[INWEB]\nDBPATH=" << database_.Database().DatabaseName
         << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
+    Start();
+  }
+  ~WebHttp() override { server_.reset(); }
+
+  // Starts the server on a free port, after stopping the one that runs.
+  void Start(size_t maxGuests = TServerOptions().MaxGuestSessions) {
+    server_.reset();
     TServerOptions options;
     options.SettingsFolder = database_.Folder();
     options.BindAddress = "127.0.0.1";
     options.Port = 0;
+    options.MaxGuestSessions = maxGuests;
     server_ = CreateServerController(options);
     port_ = server_->Start("127.0.0.1", 0);
   }
-  ~WebHttp() override { server_.reset(); }
 
   // Every row of the users table, as text, as the database holds it now.
   std::string Users() {
@@ -370,43 +377,126 @@ TEST_F(WebHttp, EnterInEitherLoginFieldLogsInAndNeverSendsThePasswordBack) {
   }
 }
 
-TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPage) {
-  TBrowser browser(port_);
-  browser.Show();
-  const std::string cookie = browser.cookie;
-  server_->Sessions().Clear(); // as the timer does two minutes after the last request
-  const auto posted =
-      browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
-  ASSERT_TRUE(posted);
-  EXPECT_EQ(posted->status, 303);
-  EXPECT_NE(browser.cookie, cookie);
-  const std::string html = browser.Show();
-  EXPECT_EQ(browser.page, "fLogin") << "the form of the old session is not run";
-  EXPECT_EQ(Label(html, "iwLog"), "Relace vypršela, přihlaste se prosím znovu");
-  EXPECT_FALSE(Contains(html, "tajne"));
+// A form of a session that has ended is not run: the login page says why and keeps the name that
+// was typed on a login form, never the password.
+TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedName) {
+  const struct {
+    const char *what;
+    const char *password; // of the login that made the session
+    const char *event;
+    TFields fields;
+    const char *name; // in the login page's name field then
+  } cases[] = {
+      {"a login after a failed one",
+       "spatne",
+       "iwButLog",
+       {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}},
+       "vedouci"},
+      {"a logout", "tajne", "Autorizace", {{"iwLogin", "vedouci"}}, "SUPERVISOR"},
+  };
+  for (const auto &c : cases) {
+    TBrowser browser(port_);
+    LogIn(browser, "vedouci", c.password);
+    const std::string cookie = browser.cookie;
+    server_->Sessions().Clear(); // as the timer does two minutes after the last request
+    const auto posted = browser.PostEvent(c.event, c.fields);
+    ASSERT_TRUE(posted) << c.what;
+    EXPECT_EQ(posted->status, 303) << c.what;
+    EXPECT_NE(browser.cookie, cookie) << c.what;
+    const std::string html = browser.Show();
+    EXPECT_EQ(browser.page, "fLogin") << c.what << ": the form of the old session is not run";
+    EXPECT_EQ(Label(html, "iwLog"), "Relace vypršela, přihlaste se prosím znovu") << c.what;
+    EXPECT_EQ(testsupport::HiddenField(html, "iwLogin"), c.name) << c.what;
+    EXPECT_FALSE(Contains(html, "tajne")) << c.what;
+  }
 
+  TBrowser browser(port_);
   EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
   server_->Sessions().Clear();
   EXPECT_EQ(Label(browser.Show(), "iwLog"), "Docházkový systém dorvan ")
       << "a page merely shown again has nothing to say";
 }
 
-TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTheOldOneReachesNothing) {
+// The login page keeps nothing on the server, so that no flood of browsers without a cookie can
+// push out the session of someone typing a login. Ten clients ask for the page, each at up to 200
+// requests a second, while three browsers take 1, 10 and 60 seconds to type their login; each gets
+// in. The cap of guests is 1,000 here, so that the flood would overflow it within the shortest
+// typing time even on a busy machine. A browser that finds the data module with another of them
+// tries again.
+TEST_F(WebHttp, ACookielessFloodLocksNobodyOutOfLoggingIn) {
+  Start(1000);
+  std::atomic<bool> flooding = true;
+  std::atomic<long> floodAnswers = 0;
+  std::vector<std::thread> flood;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i)
+    flood.emplace_back([&] {
+      httplib::Client client("127.0.0.1", port_);
+      client.set_keep_alive(true);
+      for (int request = 0; flooding && request < 200 * 90; ++request) {
+        std::this_thread::sleep_until(start + request * std::chrono::milliseconds(5));
+        if (const auto result = client.Get("/"); result && result->status == 200)
+          ++floodAnswers;
+      }
+    });
+  std::atomic<int> welcomed = 0;
+  std::vector<std::thread> browsers;
+  for (const int typing : {1, 10, 60})
+    browsers.emplace_back([&, typing] {
+      TBrowser browser(port_);
+      browser.Show();
+      std::this_thread::sleep_for(std::chrono::seconds(typing));
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        const auto posted =
+            browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+        if (!posted || posted->status != 409)
+          break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+      const std::string html = browser.Show();
+      if (browser.page == "fWelcome") {
+        ++welcomed;
+        browser.PostEvent("Autorizace"); // gives the data module back
+      } else {
+        ADD_FAILURE() << "after " << typing << " s of typing: " << Label(html, "iwLog");
+      }
+    });
+  for (auto &browser : browsers)
+    browser.join();
+  flooding = false;
+  for (auto &client : flood)
+    client.join();
+  EXPECT_EQ(welcomed, 3);
+  EXPECT_GT(floodAnswers, 5000) << "the flood overflowed the cap five times over";
+  EXPECT_LE(server_->Sessions().Count(), 3u) << "the flood left no sessions behind";
+}
+
+TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTokenAndTheOldOnesReachNothing) {
   TBrowser browser(port_);
-  browser.Show();
-  const std::string planted = browser.cookie;
+  LogIn(browser, "vedouci", "spatne"); // the server keeps the session from here on
+  const std::string planted = browser.cookie, plantedToken = browser.token;
   const auto posted =
       browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
   ASSERT_TRUE(posted);
   EXPECT_TRUE(posted->has_header("Set-Cookie"));
   EXPECT_NE(browser.cookie, planted);
   EXPECT_EQ(Label(browser.Show(), "cLname"), "vedouci");
+  EXPECT_NE(browser.token, plantedToken);
 
   TBrowser intruder(port_);
   intruder.cookie = planted;
   intruder.Show();
   EXPECT_EQ(intruder.page, "fLogin");
-  EXPECT_NE(intruder.cookie, planted);
+  EXPECT_NE(intruder.token, browser.token);
+
+  // The user's page posted with the old token, from the intruder and from the user's browser.
+  for (TBrowser *sender : {&intruder, &browser}) {
+    const auto logout =
+        sender->Post({{"page", "fWelcome"}, {"token", plantedToken}, {"event", "Autorizace"}});
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(logout->status, 303);
+  }
+  EXPECT_EQ(Label(browser.Show(), "cLname"), "vedouci") << "still logged in";
 }
 
 TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndSlowedAfterFive) {
@@ -427,10 +517,18 @@ TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndSlowedAfterFive) {
       << told;
   EXPECT_FALSE(Contains(told, "heslo-1234")) << told;
 
+  // A login of one's own from the same address clears nothing for the name guessed: the admin
+  // logs in, sets his password again and is back on the login page.
+  TBrowser own(port_);
+  LogIn(own, "admin", "admin");
+  ASSERT_EQ(own.page, "fiwZmenaHesla");
+  own.PostEvent("iwLogin", {{"edPassword", "admin"}, {"edPassword2", "admin"}});
+  own.Show();
+  ASSERT_EQ(own.page, "fLogin");
+
   // Only a lower bound: the throttle sleeps at least its three seconds, however busy the machine.
   EXPECT_GE(attempt("heslo-1234"), std::chrono::seconds(3)) << "the sixth failure waits";
   EXPECT_EQ(browser.page, "fLogin");
-  server_->LoginThrottle.Succeeded("127.0.0.1");
 }
 
 TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {

@@ -12,9 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/object.h"
 
 namespace iw {
+
+// Raised by a page's handler that refuses what the user asked for in the page's present state (an
+// export before the evaluation it needs): the server shows the message with a 4xx status, as the
+// server has not failed.
+class ERefused : public rtl::Exception {
+public:
+  using Exception::Exception;
+};
 
 class TIWControl;
 

@@ -93,13 +93,15 @@ struct TIWServerController::Impl {
     res.set_header("Cache-Control", "no-store");
     try {
       const std::string cookie = SessionCookie(req);
-      TSessionLease lease(sessions, cookie);
+      const TFormValues values = post ? PostedValues(req) : TFormValues();
+      TSessionLease lease(sessions, cookie, post ? &values : nullptr);
       lease.Session().SetClientAddress(req.remote_addr);
       std::exception_ptr failure;
       try {
-        if (lease.IsNew() && post && !cookie.empty() && owner.OnSessionExpired)
-          owner.OnSessionExpired(lease.Session());
-        Answer(lease.Session(), req, res, post);
+        if (lease.IsNew() && post && lease.Session().Kept() && !lease.FormAccepted() &&
+            owner.OnSessionExpired)
+          owner.OnSessionExpired(lease.Session(), values);
+        Answer(lease.Session(), values, res, post);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -116,6 +118,9 @@ struct TIWServerController::Impl {
       // module's being taken) rather than a 5xx, which tells whoever watches the server that it
       // failed, and which load balancers count against it.
       ShowError(res, e.what(), 409);
+    } catch (const ERefused &e) {
+      // The page refused what was asked in its present state; the server did not fail.
+      ShowError(res, e.what(), 409);
     } catch (const std::exception &e) {
       ShowError(res, e.what());
     } catch (...) {
@@ -123,14 +128,14 @@ struct TIWServerController::Impl {
     }
   }
 
-  static void Answer(TSession &session, const httplib::Request &req, httplib::Response &res,
+  static void Answer(TSession &session, const TFormValues &values, httplib::Response &res,
                      bool post) {
     if (!post) {
       res.set_content(session.Render(), "text/html; charset=utf-8");
       return;
     }
     // A refused post is answered as a done one: the browser gets the current page again.
-    session.Post(PostedValues(req));
+    session.Post(values);
     if (auto download = session.TakeDownload()) {
       res.set_header("Content-Disposition", ContentDisposition(download->FileName));
       res.set_content(download->Data, SafeContentType(download->ContentType));

@@ -52,9 +52,9 @@ public:
   TSessionManager::TNewSession OnNewSession;
   std::function<std::unique_ptr<TIWAppForm>()> StartPage;
   // Called for the new session of a post whose cookie named a session that is no longer alive (it
-  // expired, or the server restarted), after the session got its start page: the form the browser
-  // sent is refused, and the page may say why.
-  std::function<void(TSession &)> OnSessionExpired;
+  // expired, or the server restarted), after the session got its start page, with the form that
+  // the browser sent: the form is refused, and the page may say why and keep what is worth keeping.
+  std::function<void(TSession &, const TFormValues &)> OnSessionExpired;
   // Called at the end of every request of a session, failed or not, while the request still holds
   // the session; what it raises is shown as the request's error.
   std::function<void(TSession &)> OnRequestDone;

@@ -1,6 +1,10 @@
 // Sessions, their lifetime and the hold that each request takes on its session.
 #include "platform/web/session.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,10 +40,29 @@ bool SameSecret(std::string_view a, std::string_view b) {
   return difference == 0;
 }
 
+std::string Hex(const unsigned char *bytes, size_t size) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < size; ++i) {
+    text += hex[bytes[i] >> 4];
+    text += hex[bytes[i] & 0xF];
+  }
+  return text;
+}
+
+// Whether the text has the form of a session id: 32 hex digits.
+bool IdForm(std::string_view text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
 } // namespace
 
-TSession::TSession(TSessionManager &manager, std::string id, std::string token, int64_t now)
-    : manager_(manager), id_(std::move(id)), token_(std::move(token)), lastRequest_(now) {}
+TSession::TSession(TSessionManager &manager, std::string id, std::string token, int64_t now,
+                   bool kept)
+    : manager_(manager), id_(std::move(id)), token_(std::move(token)), kept_(kept),
+      lastRequest_(now) {}
 
 TSession::~TSession() {
   // The pages and then the application's object go first, while the session is still whole and
@@ -62,6 +85,8 @@ bool TSession::LoggedIn() const {
 }
 
 void TSession::SetLoggedIn(bool loggedIn) {
+  if (!kept_)
+    throw rtl::Exception("Nobody can log in to a session that the server does not keep");
   std::lock_guard lock(manager_.mutex_);
   if (loggedIn_ == loggedIn)
     return;
@@ -69,6 +94,7 @@ void TSession::SetLoggedIn(bool loggedIn) {
     auto entry = manager_.sessions_.extract(id_);
     id_ = entry.key() = manager_.NewId();
     manager_.sessions_.insert(std::move(entry));
+    token_ = manager_.RandomHex();
   }
   std::list<TSession *> &from = manager_.ListOf(*this);
   loggedIn_ = loggedIn;
@@ -117,7 +143,7 @@ TSession::TPostResult TSession::Post(const TFormValues &values) {
 TSessionManager::TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout,
                                  TNewSession onNewSession, size_t maxGuests)
     : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)),
-      maxGuests_(maxGuests) {}
+      maxGuests_(maxGuests), key_(RandomHex() + RandomHex()) {}
 
 TSessionManager::~TSessionManager() { Clear(); }
 
@@ -145,8 +171,28 @@ std::string TSessionManager::NewId() {
   return id;
 }
 
+std::string TSessionManager::SignedToken(std::string_view id, int64_t issued) const {
+  const std::string time = std::to_string(issued);
+  const std::string message = time + ":" + std::string(id);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
+       reinterpret_cast<const unsigned char *>(message.data()), message.size(), digest, &size);
+  return time + "-" + Hex(digest, size);
+}
+
+bool TSessionManager::ValidSignedToken(std::string_view id, std::string_view token,
+                                       int64_t now) const {
+  const size_t dash = token.find('-');
+  if (dash == 0 || dash > 18 ||
+      token.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  const int64_t issued = std::stoll(std::string(token.substr(0, dash)));
+  return issued <= now && now - issued < timeout_ && SameSecret(token, SignedToken(id, issued));
+}
+
 std::list<TSession *> &TSessionManager::ListOf(const TSession &session) {
-  return session.loggedIn_ ? loggedIn_ : guests_;
+  return session.loggedIn_ ? loggedIn_ : session.returned_ ? guests_ : strangers_;
 }
 
 void TSessionManager::Touch(TSession &session, int64_t now) {
@@ -176,14 +222,26 @@ void TSessionManager::Sweep() {
   TEnded ended; // destroyed after the lock is released
   std::lock_guard lock(mutex_);
   const int64_t now = NowMilliseconds();
+  TakeExpired(strangers_, now, ended);
   TakeExpired(guests_, now, ended);
   TakeExpired(loggedIn_, now, ended);
+}
+
+void TSessionManager::MakeRoomForGuest(TEnded &ended) {
+  if (strangers_.size() + guests_.size() < maxGuests_)
+    return;
+  for (auto *list : {&strangers_, &guests_})
+    for (TSession *guest : *list)
+      if (guest->users_ == 0) {
+        Take(*guest, ended);
+        return;
+      }
 }
 
 void TSessionManager::Clear() {
   TEnded ended; // destroyed after the lock is released
   std::lock_guard lock(mutex_);
-  for (auto *list : {&guests_, &loggedIn_})
+  for (auto *list : {&strangers_, &guests_, &loggedIn_})
     for (auto it = list->begin(); it != list->end();) {
       TSession &session = **it++;
       if (session.users_ == 0)
@@ -196,36 +254,32 @@ size_t TSessionManager::Count() const {
   return sessions_.size();
 }
 
-TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id) : manager_(manager) {
+TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
+                             const TFormValues *posted)
+    : manager_(manager) {
   TSessionManager::TEnded ended;
   {
     std::lock_guard lock(manager_.mutex_);
     const int64_t now = manager_.NowMilliseconds();
     // The sessions that expired since the timer last ran end now, so that the data module of one
     // is free for the next user at once. Only expired ones are walked.
+    manager_.TakeExpired(manager_.strangers_, now, ended);
     manager_.TakeExpired(manager_.guests_, now, ended);
     manager_.TakeExpired(manager_.loggedIn_, now, ended);
     if (const auto found = manager_.sessions_.find(std::string(id));
-        found != manager_.sessions_.end())
+        found != manager_.sessions_.end()) {
       session_ = found->second.get();
-    if (!session_) {
-      // The oldest session nobody logged in to gives way; one that a request holds does not.
-      if (manager_.guests_.size() >= manager_.maxGuests_)
-        for (TSession *guest : manager_.guests_)
-          if (guest->users_ == 0) {
-            manager_.Take(*guest, ended);
-            break;
-          }
-      std::string newId = manager_.NewId();
-      auto session =
-          std::unique_ptr<TSession>(new TSession(manager_, newId, manager_.RandomHex(), now));
-      session_ = session.get();
-      session_->place_ = manager_.guests_.insert(manager_.guests_.end(), session_);
-      manager_.sessions_.emplace(std::move(newId), std::move(session));
-      new_ = true;
+      if (!session_->returned_) {
+        // The browser came back with its cookie: from now on its session is a guest's at worst.
+        if (!session_->loggedIn_)
+          manager_.guests_.splice(manager_.guests_.end(), manager_.strangers_, session_->place_);
+        session_->returned_ = true;
+      }
+      ++session_->users_;
+      manager_.Touch(*session_, now);
+    } else {
+      Start(ended, id, posted, now);
     }
-    ++session_->users_;
-    manager_.Touch(*session_, now);
   }
   ended.clear(); // outside the lock: the application's objects may take their time to end
   lock_ = std::unique_lock(session_->requestMutex_);
@@ -241,13 +295,38 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id) : ma
     current = previous_;
     lock_.unlock();
     TSessionManager::TEnded failed;
-    {
+    if (session_->Kept()) {
       std::lock_guard lock(manager_.mutex_);
       --session_->users_;
       manager_.Take(*session_, failed);
     }
+    unkept_.reset();
     throw;
   }
+}
+
+void TSessionLease::Start(TSessionManager::TEnded &ended, std::string_view id,
+                          const TFormValues *posted, int64_t now) {
+  new_ = true;
+  if (!posted || id.empty()) {
+    // Nothing is kept: the form's token lets the browser's first post make the session.
+    std::string shown = IdForm(id) ? std::string(id) : manager_.NewId();
+    std::string token = manager_.SignedToken(shown, now);
+    unkept_.reset(new TSession(manager_, std::move(shown), std::move(token), now, false));
+    session_ = unkept_.get();
+    return;
+  }
+  const std::string token = posted->Get(TokenField);
+  formAccepted_ = manager_.ValidSignedToken(id, token, now);
+  manager_.MakeRoomForGuest(ended);
+  std::string newId = manager_.NewId();
+  auto session = std::unique_ptr<TSession>(
+      new TSession(manager_, newId, formAccepted_ ? token : manager_.RandomHex(), now, true));
+  session_ = session.get();
+  session_->place_ = manager_.strangers_.insert(manager_.strangers_.end(), session_);
+  manager_.sessions_.emplace(std::move(newId), std::move(session));
+  ++session_->users_;
+  manager_.Touch(*session_, now);
 }
 
 TSessionLease::~TSessionLease() { Release(); }
@@ -255,6 +334,10 @@ TSessionLease::~TSessionLease() { Release(); }
 void TSessionLease::Release() {
   current = previous_;
   lock_.unlock();
+  if (unkept_) {
+    unkept_.reset();
+    return;
+  }
   std::lock_guard lock(manager_.mutex_);
   --session_->users_;
   manager_.Touch(*session_, manager_.NowMilliseconds());

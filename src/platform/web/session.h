@@ -1,9 +1,12 @@
 // Browser sessions. A session is named by a cookie, holds the application's object for that
 // browser and the page it shows, and runs its requests one at a time. It ends a fixed time after
 // its last request, measured on the injected clock, and ending it frees the application's object,
-// which is how that object gives back what it holds (the data module). Sessions that nobody has
-// logged in to are made by every browser without a cookie, so their number is capped: the oldest
-// gives way to a new one.
+// which is how that object gives back what it holds (the data module). A browser that has no
+// session yet is shown the start page from a session that the server does not keep: its form
+// carries a token signed with the server's key, and the session is kept from the first post with
+// that token. So a flood of page requests costs no memory and ends no one's session. Sessions that
+// nobody has logged in to are capped in number: one whose browser never came back with its cookie
+// gives way first.
 #pragma once
 
 #include <chrono>
@@ -44,11 +47,14 @@ public:
   // The value that the session's forms post with every event, so that no other site can post into
   // the session.
   const std::string &Token() const { return token_; }
+  // Whether the server keeps the session; one that it does not lives for its one request.
+  bool Kept() const { return kept_; }
 
   // Whether a user has logged in to the session: a logged-in session never gives way to the cap on
-  // the others. Logging in gives the session a new id, so that an id that was known before the
-  // login (planted in the browser, or seen on the way) does not reach the logged-in session; the
-  // server sends the new cookie with the answer.
+  // the others. Logging in gives the session a new id and a new form token, so that an id or token
+  // that was known before the login (planted in the browser, or seen on the way) does not reach the
+  // logged-in session; the server sends the new cookie with the answer. Raises rtl::Exception for a
+  // session that the server does not keep.
   bool LoggedIn() const;
   void SetLoggedIn(bool loggedIn);
 
@@ -84,11 +90,13 @@ public:
 private:
   friend class TSessionManager;
   friend class TSessionLease;
-  TSession(TSessionManager &manager, std::string id, std::string token, int64_t now);
+  TSession(TSessionManager &manager, std::string id, std::string token, int64_t now, bool kept);
 
   TSessionManager &manager_;
-  std::string id_; // changed only under the manager's mutex, by the request that holds the session
-  const std::string token_;
+  // Both changed only under the manager's mutex, by the request that holds the session.
+  std::string id_;
+  std::string token_;
+  const bool kept_;
   std::unique_ptr<rtl::TObject> data_;
   std::unique_ptr<TIWAppForm> page_;
   std::unique_ptr<TIWAppForm> nextPage_;
@@ -99,10 +107,12 @@ private:
   // Held for the whole of each request.
   std::mutex requestMutex_;
   // Guarded by the manager's mutex: when the last request began or ended, in milliseconds of the
-  // manager's clock, how many requests hold the session, whether a user logged in to it, and its
-  // place in the manager's list of its kind, which runs from the longest idle to the latest.
+  // manager's clock, how many requests hold the session, whether its browser came back with its
+  // cookie, whether a user logged in to it, and its place in the manager's list of its kind, which
+  // runs from the longest idle to the latest.
   int64_t lastRequest_;
   int users_ = 0;
+  bool returned_ = false;
   bool loggedIn_ = false;
   std::list<TSession *>::iterator place_;
 };
@@ -113,7 +123,8 @@ public:
   // object and, directly or through Move, its first page.
   using TNewSession = std::function<void(TSession &)>;
 
-  // At most `maxGuests` sessions that no user has logged in to live at once.
+  // At most `maxGuests` sessions that no user has logged in to live at once. The key that signs the
+  // forms of the sessions not kept is made here, at random.
   TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout, TNewSession onNewSession,
                   size_t maxGuests = 10000);
   // Destroys every session.
@@ -143,6 +154,14 @@ private:
   std::string NewId();
   int64_t NowMilliseconds() const;
   std::string RandomHex();
+  // The form token of the start page shown to the browser that `id` names, issued at `issued`:
+  // the time and a keyed hash of both, so that the server can tell its own tokens without keeping
+  // them. Valid for one session timeout.
+  std::string SignedToken(std::string_view id, int64_t issued) const;
+  bool ValidSignedToken(std::string_view id, std::string_view token, int64_t now) const;
+  // Makes room for one more guest: one that never came back gives way first, the longest idle
+  // first; a session that a request holds never does.
+  void MakeRoomForGuest(TEnded &ended);
 
   const rtl::Clock clock_;
   const int64_t timeout_;
@@ -150,32 +169,45 @@ private:
   const size_t maxGuests_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::unique_ptr<TSession>> sessions_;
-  std::list<TSession *> guests_;   // no user has logged in
-  std::list<TSession *> loggedIn_; // a user has
+  std::list<TSession *> strangers_; // no user has logged in, and the browser never came back
+  std::list<TSession *> guests_;    // no user has logged in
+  std::list<TSession *> loggedIn_;  // a user has
   std::random_device random_;
+  std::string key_;
 };
 
-// One request's hold on its session. It takes the session that `id` names when it is alive, or
-// makes a new one and runs the new-session callback (a failure there destroys the new session and
-// propagates). While the lease lives, the session is not swept, its other requests wait for it, and
-// it is the current session of the thread. Expired sessions are swept first; the walk stops at the
-// first one alive.
+// One request's hold on its session. It takes the session that `id` names when it is alive. When
+// none is, it makes a new one and runs the new-session callback (a failure there destroys the new
+// session and propagates). The new session is kept only for a form posted by a browser with a
+// cookie (`posted` given, `id` not empty); for a page request, or a post without a cookie, it lives
+// for the request only, and its form token is signed for `id` when that has the form of an id, or
+// for a new one. While the lease lives, the session is not swept, its other requests wait for it,
+// and it is the current session of the thread. Expired sessions are swept first; the walk stops at
+// the first one alive.
 class TSessionLease {
 public:
-  TSessionLease(TSessionManager &manager, std::string_view id);
+  TSessionLease(TSessionManager &manager, std::string_view id, const TFormValues *posted = nullptr);
   ~TSessionLease();
   TSessionLease(const TSessionLease &) = delete;
   TSessionLease &operator=(const TSessionLease &) = delete;
 
   TSession &Session() const { return *session_; }
   bool IsNew() const { return new_; }
+  // Whether the new session was made for a form that the server signed for the posting browser
+  // within the session timeout: the post then runs in it. A new session made for any other post
+  // refuses it, as the session that the form came from has ended.
+  bool FormAccepted() const { return formAccepted_; }
 
 private:
+  void Start(TSessionManager::TEnded &ended, std::string_view id, const TFormValues *posted,
+             int64_t now);
   void Release();
 
   TSessionManager &manager_;
   TSession *session_ = nullptr;
+  std::unique_ptr<TSession> unkept_; // the session of this request only
   bool new_ = false;
+  bool formAccepted_ = false;
   std::unique_lock<std::mutex> lock_;
   TSession *previous_ = nullptr;
 };

@@ -212,15 +212,26 @@ TEST_F(Server, GivesEachBrowserOneSessionInAStrictHttpOnlyCookie) {
       << browser.cookie;
   EXPECT_EQ(browser.page, "fExample");
 
-  const auto again = browser.Get();
-  ASSERT_TRUE(again);
-  EXPECT_FALSE(again->has_header("Set-Cookie")) << "the cookie names a live session";
-
   TBrowser other(port);
   other.Get();
   EXPECT_NE(other.cookie, browser.cookie);
   EXPECT_NE(other.token, browser.token);
+  EXPECT_EQ(server.Sessions().Count(), 0u) << "the start page alone keeps nothing";
+
+  // The first post makes the session, under a new id.
+  for (TBrowser *window : {&browser, &other}) {
+    const std::string shown = window->cookie;
+    const auto posted = window->PostEvent("btCopy", {{"edText", "x"}});
+    ASSERT_TRUE(posted);
+    EXPECT_TRUE(
+        posted->get_header_value("Set-Cookie").ends_with("; Path=/; HttpOnly; SameSite=Strict"));
+    EXPECT_NE(window->cookie, shown);
+    EXPECT_EQ(window->cookie.size(), name.size() + 32) << "128 bits in hex";
+  }
   EXPECT_EQ(server.Sessions().Count(), 2u);
+  const auto again = browser.Get();
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->has_header("Set-Cookie")) << "the cookie names a live session";
 }
 
 TEST_F(Server, RunsAnEventThenRedirectsToThePageWithTheTypedTextEscaped) {
@@ -274,6 +285,8 @@ TEST_F(Server, RefusesPostsThatAreNotForThisSessionsCurrentPage) {
 TEST_F(Server, RunsTheRequestsOfOneSessionOneAtATime) {
   TBrowser window(port);
   window.Get();
+  window.PostEvent("btCopy"); // makes the session
+  window.Get();
   TBrowser secondWindow(port);
   secondWindow.cookie = window.cookie;
   secondWindow.Get();
@@ -326,9 +339,9 @@ TEST_F(ServerTimer, EndsAnIdleSessionWithoutARequestAndTakesBackItsModule) {
   clock.Advance(1s);
   EXPECT_TRUE(AllSessionsEnd());
   EXPECT_TRUE(ModuleComesBack()) << "the ended session gave it back";
-  const auto again = browser.Get();
-  ASSERT_TRUE(again);
-  EXPECT_TRUE(again->has_header("Set-Cookie")) << "the old cookie names no session";
+  browser.Get();
+  EXPECT_EQ(browser.page, "fExample") << "the old cookie names no session: the start page";
+  EXPECT_EQ(server.Sessions().Count(), 0u);
 }
 
 TEST_F(ServerTimer, ServesBrowsersWhileItsTimerEndsTheirSessions) {
@@ -480,7 +493,7 @@ TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
   std::vector<double> batches;
   for (int batch = 0; batch < 10; ++batch)
     batches.push_back(SecondsForGets(port, "", 2, 10000));
-  EXPECT_EQ(server.Sessions().Count(), 10001u) << "the cap of guests, and the user's own";
+  EXPECT_EQ(server.Sessions().Count(), 1u) << "the user's own: the cookie-less pages keep none";
   const double after = sessionPage();
   const double firstTenThousand = std::min(batches[0], batches[1]);
   const double lastTenThousand = std::min(batches[8], batches[9]);

@@ -1,5 +1,5 @@
-// Sessions: their life on an injected clock, the hold a request takes on one, and how a post is
-// accepted, refused or undone on a page.
+// Sessions: their life on an injected clock, the hold a request takes on one, the start page that
+// the server keeps nothing for, and how a post is accepted, refused or undone on a page.
 #include "platform/web/session.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +31,24 @@ public:
   TPlainPage() : TIWAppForm("fPlain") {}
 };
 
+// A form without a token, posted by a browser whose cookie names a session that has ended: the
+// server keeps the session it makes for it.
+const TFormValues StaleForm;
+constexpr std::string_view StaleCookie = "a cookie of an ended session";
+
+// The session that a request with `cookie` holds; one of a form posted with a stale cookie when
+// `cookie` is empty.
+TSessionLease Lease(TSessionManager &manager, std::string_view cookie) {
+  if (cookie.empty())
+    return TSessionLease(manager, StaleCookie, &StaleForm);
+  return TSessionLease(manager, cookie);
+}
+
 class SessionLifetime : public ::testing::Test {
 protected:
   // Opens the session the browser's cookie names, as one request would, and answers its id.
   std::string Request(std::string_view cookie) {
-    const TSessionLease lease(manager, cookie);
+    const TSessionLease lease = Lease(manager, cookie);
     return lease.Session().Id();
   }
 
@@ -60,7 +73,8 @@ TEST_F(SessionLifetime, EndsTwoMinutesAfterItsLastRequestWithItsData) {
   manager.Sweep();
   EXPECT_EQ(manager.Count(), 0u);
   EXPECT_EQ(destroyed, 1);
-  EXPECT_NE(Request(id), id) << "the old cookie gets a new session";
+  const TSessionLease again(manager, id);
+  EXPECT_TRUE(again.IsNew()) << "the old cookie finds no session";
 }
 
 TEST_F(SessionLifetime, ARequestSweepsExpiredSessionsOfOtherBrowsers) {
@@ -74,7 +88,7 @@ TEST_F(SessionLifetime, ARequestSweepsExpiredSessionsOfOtherBrowsers) {
 TEST_F(SessionLifetime, ARunningRequestKeepsItsSessionFromTheSweep) {
   std::string id;
   {
-    const TSessionLease lease(manager, "");
+    const TSessionLease lease = Lease(manager, "");
     id = lease.Session().Id();
     clock.Advance(5min);
     manager.Sweep();
@@ -87,8 +101,8 @@ TEST_F(SessionLifetime, ARunningRequestKeepsItsSessionFromTheSweep) {
 }
 
 TEST_F(SessionLifetime, EachNewSessionGetsFreshRandomNames) {
-  const TSessionLease first(manager, "");
-  const TSessionLease second(manager, "not-a-session");
+  const TSessionLease first = Lease(manager, "");
+  const TSessionLease second = Lease(manager, "");
   EXPECT_TRUE(first.IsNew());
   EXPECT_TRUE(second.IsNew());
   for (const TSession *session : {&first.Session(), &second.Session()}) {
@@ -114,7 +128,7 @@ TEST_F(SessionLifetime, ClearEndsEverySession) {
 class SessionCap : public ::testing::Test {
 protected:
   std::string Request(std::string_view cookie, bool logIn = false) {
-    const TSessionLease lease(manager, cookie);
+    const TSessionLease lease = Lease(manager, cookie);
     if (logIn)
       lease.Session().SetLoggedIn(true);
     return lease.Session().Id();
@@ -144,22 +158,44 @@ TEST_F(SessionCap, TheLongestIdleGuestGivesWayAndALoggedInSessionNever) {
   clock.Advance(1s);
   const std::string c = Request("");
   clock.Advance(1s);
-  Request(a); // a is now the latest, b the longest idle
+  for (const std::string &id : {b, a, c}) // each browser comes back; b is now the longest idle
+    Request(id);
   clock.Advance(1s);
   const std::string d = Request("");
   EXPECT_EQ(manager.Count(), 4u) << "three guests and the user";
   EXPECT_EQ(destroyed, 1);
   {
-    // A guest whose request runs is passed over: c goes, not the held one.
-    const TSessionLease held(manager, c);
-    clock.Advance(1s);
+    // A guest whose request runs is passed over: a is the longest idle once c and d have had
+    // requests meanwhile, and stays.
+    const TSessionLease held(manager, a);
     ASSERT_FALSE(held.IsNew());
+    clock.Advance(1s);
+    Request(c);
+    Request(d);
     Request("");
     EXPECT_EQ(destroyed, 2);
   }
   EXPECT_TRUE(Alive(user));
-  EXPECT_TRUE(Alive(c));
+  EXPECT_TRUE(Alive(a));
+  EXPECT_TRUE(Alive(d));
   EXPECT_FALSE(Alive(b)) << "b gave way to d";
+  EXPECT_FALSE(Alive(c)) << "c gave way while a was held";
+}
+
+// A session whose browser never came back with its cookie gives way before any that did, however
+// long that one has been idle.
+TEST_F(SessionCap, AGuestWhoseBrowserNeverCameBackGivesWayFirst) {
+  const std::string returned = Request("");
+  Request(returned);
+  clock.Advance(1s);
+  const std::string strangers[] = {Request(""), Request("")};
+  clock.Advance(1s);
+  for (int i = 0; i < 10; ++i)
+    Request("");
+  EXPECT_EQ(destroyed, 10);
+  EXPECT_TRUE(Alive(returned));
+  EXPECT_FALSE(Alive(strangers[0]));
+  EXPECT_FALSE(Alive(strangers[1]));
 }
 
 TEST_F(SessionCap, ASessionLoggedOutIsAGuestAgain) {
@@ -171,10 +207,10 @@ TEST_F(SessionCap, ASessionLoggedOutIsAGuestAgain) {
   }
   for (int i = 0; i < 3; ++i) {
     clock.Advance(1s);
-    Request("");
+    Request(Request("")); // a guest whose browser came back
   }
   EXPECT_EQ(manager.Count(), 3u);
-  EXPECT_FALSE(Alive(user));
+  EXPECT_FALSE(Alive(user)) << "the longest idle guest";
 }
 
 TEST_F(SessionCap, LoggingInGivesTheSessionANewIdAndLoggingOutKeepsIt) {
@@ -194,27 +230,53 @@ TEST_F(SessionCap, LoggingInGivesTheSessionANewIdAndLoggingOutKeepsIt) {
     lease.Session().SetLoggedIn(false);
     EXPECT_EQ(lease.Session().Id(), after);
   }
-  EXPECT_EQ(manager.Count(), 2u) << "the user's session and the one the old id made";
+  EXPECT_EQ(manager.Count(), 1u) << "a request with the old id makes no session";
 }
 
-TEST(SessionFlood, AHundredThousandCookielessRequestsKeepTheCapAndLeaveNothingBehind) {
+class SessionFlood : public ::testing::Test {
+protected:
+  SessionFlood() {
+    // A user logged in, and a guest whose browser came back (after a failed login, say).
+    {
+      const TSessionLease lease = Lease(manager, "");
+      lease.Session().SetLoggedIn(true);
+      user = lease.Session().Id();
+    }
+    const std::string made = Lease(manager, "").Session().Id();
+    guest = TSessionLease(manager, made).Session().Id();
+  }
+
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager(clock.Clock(), 2min, [&destroyed](TSession &session) {
-    session.SetData(std::make_unique<TUserData>(destroyed));
-    session.Move(std::make_unique<TPlainPage>());
-  });
-  const std::string user = [&] {
+  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
+                            session.SetData(std::make_unique<TUserData>(destroyed));
+                            session.Move(std::make_unique<TPlainPage>());
+                          }};
+  std::string user;
+  std::string guest;
+};
+
+TEST_F(SessionFlood, AHundredThousandCookielessPageRequestsKeepNothing) {
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 100000; ++i) {
     const TSessionLease lease(manager, "");
-    lease.Session().SetLoggedIn(true);
-    return lease.Session().Id();
-  }();
+    EXPECT_FALSE(lease.Session().Kept());
+  }
+  EXPECT_EQ(manager.Count(), 2u) << "the user and the guest";
+  EXPECT_EQ(destroyed, 100000) << "each page request's session ends with it";
+  EXPECT_FALSE(TSessionLease(manager, user).IsNew());
+  EXPECT_FALSE(TSessionLease(manager, guest).IsNew());
+  EXPECT_LT(mallinfo2().uordblks, before + 1024 * 1024) << "the sessions' memory is given back";
+}
+
+TEST_F(SessionFlood, AHundredThousandPostsWithStaleCookiesKeepTheCapAndLeaveNothingBehind) {
   const size_t before = mallinfo2().uordblks;
   for (int i = 0; i < 100000; ++i)
-    TSessionLease(manager, "");
+    TSessionLease(manager, StaleCookie, &StaleForm);
   EXPECT_EQ(manager.Count(), 10001u) << "ten thousand guests and the user";
-  EXPECT_EQ(destroyed, 90000);
+  EXPECT_EQ(destroyed, 90001) << "all but the 9,999 that the guest left room for";
   EXPECT_FALSE(TSessionLease(manager, user).IsNew());
+  EXPECT_FALSE(TSessionLease(manager, guest).IsNew()) << "the guest who came back stays";
 
   clock.Advance(2min);
   manager.Sweep();
@@ -223,18 +285,96 @@ TEST(SessionFlood, AHundredThousandCookielessRequestsKeepTheCapAndLeaveNothingBe
   EXPECT_LT(mallinfo2().uordblks, before + 1024 * 1024) << "the sessions' memory is given back";
 }
 
+// The start page that a browser without a session is shown, and the first post of its form.
+class SessionStartPage : public ::testing::Test {
+protected:
+  struct TShown {
+    std::string id, token;
+  };
+  static TShown Show(TSessionManager &manager, std::string_view cookie) {
+    const TSessionLease lease(manager, cookie);
+    EXPECT_TRUE(lease.IsNew());
+    EXPECT_FALSE(lease.Session().Kept());
+    return {lease.Session().Id(), lease.Session().Token()};
+  }
+  static TFormValues Form(const std::string &token) {
+    return {{"page", "fPlain"}, {"token", token}, {"event", ""}};
+  }
+
+  TManualClock clock;
+  TSessionManager::TNewSession start = [](TSession &session) {
+    session.Move(std::make_unique<TPlainPage>());
+  };
+  TSessionManager manager{clock.Clock(), 2min, start};
+};
+
+TEST_F(SessionStartPage, ItsFirstPostMakesTheSessionUnderANewId) {
+  const TShown shown = Show(manager, "");
+  EXPECT_EQ(manager.Count(), 0u) << "showing the page keeps nothing";
+  EXPECT_EQ(shown.id.size(), 32u);
+  EXPECT_EQ(Show(manager, shown.id).id, shown.id) << "the browser's other windows share its id";
+
+  clock.Advance(1min + 59s);
+  const TFormValues form = Form(shown.token);
+  std::string id;
+  {
+    const TSessionLease lease(manager, shown.id, &form);
+    EXPECT_TRUE(lease.IsNew());
+    EXPECT_TRUE(lease.FormAccepted());
+    EXPECT_TRUE(lease.Session().Kept());
+    EXPECT_EQ(lease.Session().Post(form), TSession::TPostResult::Done);
+    id = lease.Session().Id();
+  }
+  EXPECT_NE(id, shown.id);
+  EXPECT_EQ(manager.Count(), 1u);
+  EXPECT_FALSE(TSessionLease(manager, id).IsNew());
+}
+
+TEST_F(SessionStartPage, AFormNotSignedForTheBrowserWithinTheTimeoutIsRefused) {
+  const TShown shown = Show(manager, "");
+  const TShown other = Show(manager, "");
+  TSessionManager restarted(clock.Clock(), 2min, start);
+  const TShown before = Show(restarted, "");
+  std::string altered = shown.token;
+  altered.back() = altered.back() == '0' ? '1' : '0';
+  const struct {
+    const char *what;
+    std::string cookie, token;
+    std::chrono::milliseconds after;
+    bool kept;
+  } cases[] = {
+      {"no token", shown.id, "", 0ms, true},
+      {"the token of another browser", shown.id, other.token, 0ms, true},
+      {"an altered token", shown.id, altered, 0ms, true},
+      {"the token without its time", shown.id, shown.token.substr(shown.token.find('-')), 0ms,
+       true},
+      {"a token of another server's key", before.id, before.token, 0ms, true},
+      {"no cookie", "", shown.token, 0ms, false},
+      {"a token two minutes old", shown.id, shown.token, 2min, true},
+  };
+  for (const auto &c : cases) {
+    clock.Advance(c.after);
+    const TFormValues form = Form(c.token);
+    const TSessionLease lease(manager, c.cookie, &form);
+    EXPECT_TRUE(lease.IsNew()) << c.what;
+    EXPECT_FALSE(lease.FormAccepted()) << c.what;
+    EXPECT_EQ(lease.Session().Kept(), c.kept) << c.what;
+    EXPECT_EQ(lease.Session().Post(form), TSession::TPostResult::Refused) << c.what;
+  }
+}
+
 TEST(SessionStart, ASessionThatCannotStartIsNotKept) {
   TManualClock clock;
   TSessionManager manager(clock.Clock(), 2min, [](TSession &session) {
     session.SetData(std::make_unique<rtl::TObject>());
     throw rtl::Exception("no data module");
   });
-  EXPECT_THROW(TSessionLease(manager, ""), rtl::Exception);
-  EXPECT_EQ(manager.Count(), 0u);
-
   TSessionManager withoutPage(clock.Clock(), 2min, [](TSession &) {});
-  EXPECT_THROW(TSessionLease(withoutPage, ""), rtl::Exception);
-  EXPECT_EQ(withoutPage.Count(), 0u);
+  for (TSessionManager *failing : {&manager, &withoutPage}) {
+    EXPECT_THROW(TSessionLease(*failing, ""), rtl::Exception) << "a page request";
+    EXPECT_THROW(TSessionLease(*failing, StaleCookie, &StaleForm), rtl::Exception) << "a post";
+    EXPECT_EQ(failing->Count(), 0u);
+  }
 }
 
 // A page whose handlers record what they saw.
@@ -266,7 +406,7 @@ private:
 
 class SessionPost : public ::testing::Test {
 protected:
-  SessionPost() : lease(manager, "") {}
+  SessionPost() : lease(manager, StaleCookie, &StaleForm) {}
 
   TFormPage &Page() { return dynamic_cast<TFormPage &>(*lease.Session().ActivePage()); }
   TFormValues Values(const std::string &event, const std::string &token,
