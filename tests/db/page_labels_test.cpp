@@ -50,7 +50,9 @@ TEST(HiddenLabels, WelcomeAndPasswordPages) {
   database.Transaction().Commit();
   const auto server =
       testsupport::LoopbackServer(database.Folder(), database.Database().DatabaseName);
-  const iw::TSessionLease lease(server->Sessions(), "");
+  // A session the server keeps: one made for a form posted with the cookie of an ended session.
+  const iw::TFormValues noForm;
+  const iw::TSessionLease lease(server->Sessions(), "a cookie of an ended session", &noForm);
   iw::TSession &session = lease.Session();
   session.Move(std::make_unique<TfLogin>());
   const auto post = [&session](const char *page, const char *event, iw::TFormValues values) {
