@@ -70,19 +70,19 @@ void TfLogin::DoLogin() {
   const std::string name = Cut255(iwLogin.Text);
   const std::string password = Cut255(iwPassword.Text);
   const std::string &address = iw::TSession::Current().ClientAddress();
-  // Before the data module is taken: a throttled attempt must not keep other users out.
+  // Before the data module is taken: a refused attempt must not keep other users from it.
   iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
-  throttle.BeforeAttempt(address, name);
-  Tdmd &module = Dmd();
-  if (!module.fLogin->CheckPassword(name, password)) {
-    throttle.Failed(address, name);
+  const bool checked = throttle.BeforeAttempt(address, name);
+  if (!checked || !Dmd().fLogin->CheckPassword(name, password)) {
     rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
                                  {Printable(name), address}));
-    iwLog.Caption = "Spatne zadany login/password";
+    iwLog.Caption = checked ? "Spatne zadany login/password"
+                            : "Příliš mnoho neúspěšných pokusů, zkuste to prosím za chvíli znovu";
     iwPassword.Text.clear();
     return;
   }
-  throttle.Succeeded(name);
+  throttle.Succeeded(address, name);
+  Tdmd &module = Dmd();
   iwLog.Caption = "login OK";
   module.Prihlaseni(module.fLogin->lgNum());
   iw::TSession::Current().SetLoggedIn(true);

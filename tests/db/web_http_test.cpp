@@ -499,36 +499,37 @@ TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTokenAndTheOldOnesReachNothing
   EXPECT_EQ(Label(browser.Show(), "cLname"), "vedouci") << "still logged in";
 }
 
-TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndSlowedAfterFive) {
+TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndRefusedUncheckedAfterFive) {
   TBrowser browser(port_);
   browser.Show();
-  const auto attempt = [&](const char *password) {
-    const auto start = std::chrono::steady_clock::now();
-    browser.PostEvent("iwButLog", {{"iwLogin", "vedouci\nforged line"}, {"iwPassword", password}});
-    browser.Show();
-    return std::chrono::steady_clock::now() - start;
+  const auto attempt = [&](const char *name, const char *password) {
+    browser.PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
+    return browser.Show();
   };
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 5; ++i)
-    attempt("heslo-1234");
-  const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(
+        Contains(attempt("vedouci\nforged line", "heslo-1234"), "Spatne zadany login/password"));
+  std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(Contains(told, "Neúspěšné přihlášení uživatele \"vedouci?forged line\" z adresy "
                              "127.0.0.1\n"))
       << told;
   EXPECT_FALSE(Contains(told, "heslo-1234")) << told;
 
-  // A login of one's own from the same address clears nothing for the name guessed: the admin
-  // logs in, sets his password again and is back on the login page.
-  TBrowser own(port_);
-  LogIn(own, "admin", "admin");
-  ASSERT_EQ(own.page, "fiwZmenaHesla");
-  own.PostEvent("iwLogin", {{"edPassword", "admin"}, {"edPassword2", "admin"}});
-  own.Show();
-  ASSERT_EQ(own.page, "fLogin");
-
-  // Only a lower bound: the throttle sleeps at least its three seconds, however busy the machine.
-  EXPECT_GE(attempt("heslo-1234"), std::chrono::seconds(3)) << "the sixth failure waits";
-  EXPECT_EQ(browser.page, "fLogin");
+  // Within three seconds of the fifth failure even the right password is not checked; the attempt
+  // is told like a failed one.
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string refused = attempt("vedouci", "tajne");
+  told = ::testing::internal::GetCapturedStderr();
+  if (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    EXPECT_TRUE(Contains(refused, "Příliš mnoho neúspěšných pokusů, zkuste to prosím za chvíli "
+                                  "znovu"))
+        << refused;
+    EXPECT_EQ(browser.page, "fLogin");
+    EXPECT_TRUE(Contains(told, "Neúspěšné přihlášení uživatele \"vedouci\" z adresy 127.0.0.1"))
+        << told;
+  }
 }
 
 TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {

@@ -4,18 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "platform/rtl/datetime.h"
 
 namespace iw {
 
-TFailureThrottle::TFailureThrottle(TThrottleSettings settings, rtl::Clock clock, TSleep sleep)
-    : settings_(settings), clock_(std::move(clock)), sleep_(std::move(sleep)) {}
-
-void TFailureThrottle::DefaultSleep(std::chrono::milliseconds wait) {
-  std::this_thread::sleep_for(wait);
-}
+TFailureThrottle::TFailureThrottle(TThrottleSettings settings, rtl::Clock clock)
+    : settings_(settings), clock_(std::move(clock)) {}
 
 int64_t TFailureThrottle::NowMilliseconds() const {
   return std::llround(clock_() * rtl::MSecsPerDay);
@@ -30,30 +25,18 @@ TFailureThrottle::TRecord *TFailureThrottle::Throttled(TTable &table, const std:
   return &found->second;
 }
 
-std::chrono::milliseconds TFailureThrottle::BeforeAttempt(const std::string &address,
-                                                          const std::string &name) {
-  std::chrono::milliseconds wait{0};
-  {
-    std::lock_guard lock(mutex_);
-    const int64_t now = NowMilliseconds();
-    TRecord *const records[] = {Throttled(addresses_, address, now), Throttled(names_, name, now)};
-    int64_t turn = now + settings_.Delay.count();
-    bool throttled = false;
-    for (const TRecord *record : records)
-      if (record) {
-        throttled = true;
-        turn = std::max(turn, record->nextTurn);
-      }
-    if (!throttled)
-      return wait;
-    // The turn is taken now, so that the attempts that come meanwhile queue behind it.
-    for (TRecord *record : records)
-      if (record)
-        record->nextTurn = turn + settings_.Delay.count();
-    wait = std::chrono::milliseconds(turn - now);
-  }
-  sleep_(wait);
-  return wait;
+bool TFailureThrottle::BeforeAttempt(const std::string &address, const std::string &name) {
+  std::lock_guard lock(mutex_);
+  const int64_t now = NowMilliseconds();
+  TRecord *const records[] = {Throttled(addresses_, address, now), Throttled(names_, name, now)};
+  for (const TRecord *record : records)
+    if (record && now < record->nextTurn)
+      return false;
+  // The attempt is counted before it is checked, so that attempts sent at once cannot all pass
+  // while none has failed yet; its turn is taken with the count.
+  Count(addresses_, address, now);
+  Count(names_, name, now);
+  return true;
 }
 
 void TFailureThrottle::Count(TTable &table, const std::string &key, int64_t now) {
@@ -70,18 +53,16 @@ void TFailureThrottle::Count(TTable &table, const std::string &key, int64_t now)
     record.failures = 0;
   ++record.failures;
   record.last = now;
+  if (record.failures >= settings_.FreeFailures)
+    record.nextTurn = now + settings_.Delay.count();
 }
 
-void TFailureThrottle::Failed(const std::string &address, const std::string &name) {
-  std::lock_guard lock(mutex_);
-  const int64_t now = NowMilliseconds();
-  Count(addresses_, address, now);
-  Count(names_, name, now);
-}
-
-void TFailureThrottle::Succeeded(const std::string &name) {
+void TFailureThrottle::Succeeded(const std::string &address, const std::string &name) {
   std::lock_guard lock(mutex_);
   names_.erase(name);
+  const auto found = addresses_.find(address);
+  if (found != addresses_.end() && found->second.failures > 0)
+    --found->second.failures;
 }
 
 } // namespace iw

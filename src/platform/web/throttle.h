@@ -1,14 +1,15 @@
-// Slows down the guessing of passwords. Failed attempts are counted per client address and per
-// login name; once either has failed a number of times, the attempts from that address or for that
-// name take turns: each waits before it is checked, and they are checked at most one per delay,
-// however many come at once. A success forgives its own name only, so that logging in to one's own
-// account does not clear the way to another's; a quiet spell forgives both. Addresses and names are
-// not trusted to be few, so the tables of them are bounded.
+// Slows down the guessing of passwords. Every attempt counts as a failure of its client address and
+// of its login name until it succeeds; once either has failed a number of times, the attempts from
+// that address or for that name take turns: at most one is checked per delay, however many come at
+// once, and one that comes before its turn is refused without a check. Nothing waits, so a
+// throttled attempt never holds one of the server's threads. A success forgives its own name only,
+// so that logging in to one's own account does not clear the way to another's; a quiet spell
+// forgives both. Addresses and names are not trusted to be few, so the tables of them are bounded.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,44 +19,40 @@
 namespace iw {
 
 struct TThrottleSettings {
-  int FreeFailures = 5;                                        // failures before attempts wait
-  std::chrono::milliseconds Delay = std::chrono::seconds(3);   // the wait and the turn of each
+  int FreeFailures = 5;                                      // failures before attempts take turns
+  std::chrono::milliseconds Delay = std::chrono::seconds(3); // from one turn to the next
   std::chrono::milliseconds Forget = std::chrono::minutes(15); // a quiet spell that forgives
   size_t MaxRecords = 10000;                                   // of addresses, and of names
 };
 
 class TFailureThrottle {
 public:
-  using TSleep = std::function<void(std::chrono::milliseconds)>;
+  explicit TFailureThrottle(TThrottleSettings settings = {}, rtl::Clock clock = rtl::Now);
 
-  explicit TFailureThrottle(TThrottleSettings settings = {}, rtl::Clock clock = rtl::Now,
-                            TSleep sleep = DefaultSleep);
-
-  // Call before checking an attempt for `name` from `address`, holding nothing that others need
-  // meanwhile. When the address or the name has failed too often, the attempt takes the next turn
-  // of both, at least one delay from now and one delay after the turn before, and waits for it.
-  // Returns how long it waited.
-  std::chrono::milliseconds BeforeAttempt(const std::string &address, const std::string &name);
-  void Failed(const std::string &address, const std::string &name);
-  void Succeeded(const std::string &name);
+  // Call before checking an attempt for `name` from `address`; the attempt counts as failed from
+  // now on. False when the address or the name has failed too often lately and its turn has not
+  // come: the attempt must then be refused unchecked. True otherwise, taking the turn.
+  bool BeforeAttempt(const std::string &address, const std::string &name);
+  // The attempt succeeded: it no longer counts against the address, and the name's failures are
+  // forgiven.
+  void Succeeded(const std::string &address, const std::string &name);
 
 private:
   struct TRecord {
     int failures = 0;
-    int64_t last = 0;     // milliseconds of the clock at the last failure
-    int64_t nextTurn = 0; // the earliest moment at which the next waiting attempt may be checked
+    int64_t last = 0;     // milliseconds of the clock at the last attempt
+    int64_t nextTurn = 0; // the earliest moment at which the next attempt may be checked
   };
   using TTable = std::unordered_map<std::string, TRecord>;
 
-  static void DefaultSleep(std::chrono::milliseconds wait);
   int64_t NowMilliseconds() const;
   // The record of `key` when it has failed too often lately, or nullptr.
   TRecord *Throttled(TTable &table, const std::string &key, int64_t now);
+  // Counts one more failure of `key`; once the key is throttled, the next turn comes one delay on.
   void Count(TTable &table, const std::string &key, int64_t now);
 
   const TThrottleSettings settings_;
   const rtl::Clock clock_;
-  const TSleep sleep_;
   std::mutex mutex_;
   TTable addresses_;
   TTable names_;
