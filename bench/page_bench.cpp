@@ -42,12 +42,10 @@ using testsupport::TFields;
 
 // The entry of a selector whose text begins with `text`, as the browser posts it.
 std::string Position(const std::string &html, const std::string &id, const std::string &text) {
-  for (const std::string &option : testsupport::Options(html, id)) {
-    const std::string shown = option.substr(option.starts_with('*') ? 1 : 0);
-    if (shown.starts_with(text))
-      return testsupport::OptionValue(html, id, shown);
-  }
-  throw rtl::Exception(id + " offers no " + text);
+  std::string position = testsupport::OptionValueStartingWith(html, id, text);
+  if (position.empty())
+    throw rtl::Exception(id + " offers no " + text);
+  return position;
 }
 
 // The demo database of 15 April 2024, the application serving it, and an administrator's browser

@@ -24,16 +24,21 @@ using testsupport::GridRows;
 using testsupport::Rows;
 using testsupport::TBrowser;
 
-// A date-time as the Czech regional settings write it, to the second.
+// A date-time as the Czech regional settings write it, to the second. Midnight is the date alone,
+// as a date-time is written without a time of day of zero (a punch made exactly so many hours
+// before the test that it falls on midnight).
 std::string Czech(double dt) {
   const long long seconds = std::llround(dt * 86400);
   const double day = static_cast<double>(seconds / 86400);
   int y = 0, m = 0, d = 0;
   rtl::DecodeDate(day, y, m, d);
+  const std::string date = rtl::Format("%d.%d.%d", {d, m, y});
   const long long s = seconds % 86400;
-  return rtl::Format("%d.%d.%d %d:%.2d:%.2d",
-                     {d, m, y, static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
-                      static_cast<int>(s % 60)});
+  if (s == 0)
+    return date;
+  return date +
+         rtl::Format(" %d:%.2d:%.2d", {static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                                       static_cast<int>(s % 60)});
 }
 
 class PresenceHttp : public ::testing::Test {

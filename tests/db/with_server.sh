@@ -8,7 +8,12 @@
 set -u
 root=$(mktemp -d)
 cleanup() {
+  status=$?
   [ -x "$root/control" ] && "$root/control" stop
+  if [ "$status" -ne 0 ]; then
+    echo "with_server: the server's stops and starts, its output and its log:"
+    cat "$root/server.log" "$root/firebird.log" 2>/dev/null
+  fi
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -21,10 +26,14 @@ done
 mkdir "$root/intl"
 cp "$fb/intl/libfbintl.so" "$fb/intl/fbintl.conf" "$root/intl/"
 cp /var/lib/firebird/3.0/system/security3.fdb "$root/"
-# A port that nothing listens on.
+# A port that nothing listens on, below the range of ports that the system hands out for the local
+# end of a connection: a port from that range can be taken by any program's connection while our
+# server is stopped between the restarts of a test, and the server could not listen on it again.
+read -r ephemeral _ </proc/sys/net/ipv4/ip_local_port_range
+[ "$ephemeral" -gt 12000 ] || { echo "with_server: no ports below $ephemeral to choose from"; exit 1; }
 port=
 while [ -z "$port" ]; do
-  candidate=$((20000 + RANDOM % 40000))
+  candidate=$((10000 + RANDOM % (ephemeral - 10000)))
   (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || port=$candidate
 done
 # Our own security database, so that servers of tests run side by side do not share one.
@@ -40,34 +49,49 @@ printf "CREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1250;\n%s\n"
 
 cat >"$root/control" <<SCRIPT
 #!/usr/bin/env bash
-# stop: ends the server (politely, then for certain); start: starts it and waits for its port.
+# stop: ends the server (politely, then for certain) and waits until it is gone, port and all;
+# start: starts it and waits for its port. Each step is noted in server.log.
 export FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root
 pidfile=$root/server.pid
+note() { echo "\$(date +%T.%N) \$*" >>"$root/server.log"; }
+gone() { # waits up to \$2 tenths of a second for process \$1 to end (a zombie has ended)
+  local state
+  for _ in \$(seq "\$2"); do
+    read -r _ _ state _ </proc/"\$1"/stat 2>/dev/null || return 0
+    [ "\$state" = Z ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 case "\$1" in
 stop)
   pid=\$(cat "\$pidfile" 2>/dev/null) || exit 0
   kill "\$pid" 2>/dev/null
-  for _ in \$(seq 50); do
-    kill -0 "\$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "\$pid" 2>/dev/null
-  sleep 0.2
+  if ! gone "\$pid" 50; then
+    note "stop: server \$pid still runs after 5 s, killed"
+    kill -9 "\$pid" 2>/dev/null
+    gone "\$pid" 300 || { note "stop: server \$pid does not end"; exit 1; }
+  fi
   rm -f "\$pidfile"
+  note "stop: server \$pid ended"
   ;;
 start)
   /usr/sbin/firebird >>"$root/server.log" 2>&1 &
-  echo \$! >"\$pidfile"
-  for _ in \$(seq 200); do
+  pid=\$!
+  echo "\$pid" >"\$pidfile"
+  note "start: server \$pid"
+  for _ in \$(seq 300); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && exit 0
-    sleep 0.1
+    gone "\$pid" 1 && break # waits a tenth of a second while the server runs
   done
+  note "start: server \$pid does not listen on port $port; what uses the port:"
+  ss -tanp 2>/dev/null | grep ":$port " >>"$root/server.log"
   exit 1
   ;;
 esac
 SCRIPT
 chmod +x "$root/control"
-"$root/control" start
+"$root/control" start || { echo "with_server: the Firebird server did not start"; exit 1; }
 
 export RAVK_TEST_SERVER="127.0.0.1/$port:$root/server.fdb"
 export RAVK_TEST_SERVER_CONTROL=$root/control

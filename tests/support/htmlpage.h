@@ -65,6 +65,18 @@ inline Rows Options(const std::string &html, const std::string &id) {
   return options;
 }
 
+// The position the selector posts for its first entry whose text begins with `text` (a person's
+// name, which the entry follows with a title), or "" when it has none.
+inline std::string OptionValueStartingWith(const std::string &html, const std::string &id,
+                                           const std::string &text) {
+  for (const std::string &option : Options(html, id)) {
+    const std::string shown = option.substr(option.starts_with('*') ? 1 : 0);
+    if (shown.starts_with(text))
+      return OptionValue(html, id, shown);
+  }
+  return {};
+}
+
 // A text of the markup as the browser reads it: the entities of the escaping undone.
 inline std::string HtmlText(const std::string &markup) {
   std::string text;

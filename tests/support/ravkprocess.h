@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -61,15 +62,19 @@ inline int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
 
 class RavkProcess {
 public:
-  // `bin` holds ravk and ravkdemodb; `schema` is db/schema.sql. Raises std::runtime_error when
-  // the database cannot be made or the program does not serve within 30 seconds.
-  RavkProcess(const std::filesystem::path &bin, const std::string &schema) {
+  // `bin` holds ravk and ravkdemodb; `schema` is db/schema.sql; `prepare`, when given, changes
+  // the demo database (its file) before the program opens it. Raises std::runtime_error when the
+  // database cannot be made or the program does not serve within 30 seconds.
+  RavkProcess(const std::filesystem::path &bin, const std::string &schema,
+              const std::function<void(const std::filesystem::path &)> &prepare = {}) {
     const std::filesystem::path database = folder_.path() / "demo.fdb";
     const pid_t demo = Spawn((bin / "ravkdemodb").string(), {"--schema", schema, database.string()},
                              folder_.path() / "demodb.txt");
     const int made = WaitFor(demo, std::chrono::minutes(2));
     if (made == -1 || !WIFEXITED(made) || WEXITSTATUS(made) != 0)
       throw std::runtime_error("ravkdemodb failed: " + ReadTextFile(folder_.path() / "demodb.txt"));
+    if (prepare)
+      prepare(database);
     std::ofstream(folder_.path() / "vk.ini")
         << "[INWEB]\nDBPATH=" << database.string() << "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n";
     pid_ = Spawn((bin / "ravk").string(),
@@ -96,14 +101,9 @@ public:
   pid_t Pid() const { return pid_; }
 
   // The resident memory of the process (VmRSS) in KiB; 0 once it has ended.
-  long ResidentKiB() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.starts_with("VmRSS:"))
-        return std::stol(line.substr(6));
-    return 0;
-  }
+  long ResidentKiB() const { return StatusKiB("VmRSS:"); }
+  // The most the resident memory has been since the process started (VmHWM) in KiB.
+  long PeakResidentKiB() const { return StatusKiB("VmHWM:"); }
 
   // The processor time the process has used so far, user and system, in seconds.
   double CpuSeconds() const {
@@ -135,6 +135,15 @@ public:
 
 private:
   std::filesystem::path output() const { return folder_.path() / "ravk.txt"; }
+  // A figure in KiB of /proc/<pid>/status, by the name of its line; 0 once the process has ended.
+  long StatusKiB(const std::string &name) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with(name))
+        return std::stol(line.substr(name.size()));
+    return 0;
+  }
   void Kill() {
     if (pid_ <= 0)
       return;

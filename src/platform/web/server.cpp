@@ -16,6 +16,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/heap.h"
 #include "platform/web/connections.h"
 #include "platform/web/download.h"
 #include "platform/web/layout.h"
@@ -193,6 +194,7 @@ struct TIWServerController::Impl {
     while (!changed.wait_for(lock, owner.settings_.SweepInterval, [this] { return stopping; })) {
       lock.unlock();
       sessions.Sweep();
+      rtl::ReleaseFreeMemory(); // what a peak of requests or sessions freed goes back to the system
       lock.lock();
     }
   }
