@@ -74,6 +74,8 @@ void TfLogin::DoLogin() {
   iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
   const bool checked = throttle.BeforeAttempt(address, name);
   if (!checked || !Dmd().fLogin->CheckPassword(name, password)) {
+    if (checked)
+      throttle.Failed(address, name);
     rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
                                  {Printable(name), address}));
     iwLog.Caption = checked ? "Spatne zadany login/password"
@@ -81,7 +83,7 @@ void TfLogin::DoLogin() {
     iwPassword.Text.clear();
     return;
   }
-  throttle.Succeeded(address, name);
+  throttle.Succeeded(name);
   Tdmd &module = Dmd();
   iwLog.Caption = "login OK";
   module.Prihlaseni(module.fLogin->lgNum());

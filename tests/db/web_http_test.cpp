@@ -270,7 +270,11 @@ TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
        R"(value="admin&apos;; update SHAD set LGPASS=&apos;x&apos;; --")"},
   };
   TBrowser browser(port_);
+  int failures = 0;
   for (const auto &c : cases) {
+    // From the sixth failure of the address on, an attempt is checked only at its turn.
+    if (++failures > 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     const std::string html = LogIn(browser, c.name, c.password);
     EXPECT_EQ(browser.page, "fLogin") << c.name;
     EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password") << c.name;

@@ -32,10 +32,9 @@ bool TFailureThrottle::BeforeAttempt(const std::string &address, const std::stri
   for (const TRecord *record : records)
     if (record && now < record->nextTurn)
       return false;
-  // The attempt is counted before it is checked, so that attempts sent at once cannot all pass
-  // while none has failed yet; its turn is taken with the count.
-  Count(addresses_, address, now);
-  Count(names_, name, now);
+  for (TRecord *record : records)
+    if (record)
+      record->nextTurn = now + settings_.Delay.count();
   return true;
 }
 
@@ -54,15 +53,19 @@ void TFailureThrottle::Count(TTable &table, const std::string &key, int64_t now)
   ++record.failures;
   record.last = now;
   if (record.failures >= settings_.FreeFailures)
-    record.nextTurn = now + settings_.Delay.count();
+    record.nextTurn = std::max(record.nextTurn, now + settings_.Delay.count());
 }
 
-void TFailureThrottle::Succeeded(const std::string &address, const std::string &name) {
+void TFailureThrottle::Failed(const std::string &address, const std::string &name) {
+  std::lock_guard lock(mutex_);
+  const int64_t now = NowMilliseconds();
+  Count(addresses_, address, now);
+  Count(names_, name, now);
+}
+
+void TFailureThrottle::Succeeded(const std::string &name) {
   std::lock_guard lock(mutex_);
   names_.erase(name);
-  const auto found = addresses_.find(address);
-  if (found != addresses_.end() && found->second.failures > 0)
-    --found->second.failures;
 }
 
 } // namespace iw

@@ -1,7 +1,7 @@
-// Slows down the guessing of passwords. Every attempt counts as a failure of its client address and
-// of its login name until it succeeds; once either has failed a number of times, the attempts from
-// that address or for that name take turns: at most one is checked per delay, however many come at
-// once, and one that comes before its turn is refused without a check. Nothing waits, so a
+// Slows down the guessing of passwords. Failed attempts are counted per client address and per
+// login name; once either has failed a number of times, the attempts from that address or for that
+// name take turns: at most one is checked per delay, however many come at once, and one that comes
+// before its turn is refused without a check. Nothing waits, so a
 // throttled attempt never holds one of the server's threads. A success forgives its own name only,
 // so that logging in to one's own account does not clear the way to another's; a quiet spell
 // forgives both. Addresses and names are not trusted to be few, so the tables of them are bounded.
@@ -29,18 +29,17 @@ class TFailureThrottle {
 public:
   explicit TFailureThrottle(TThrottleSettings settings = {}, rtl::Clock clock = rtl::Now);
 
-  // Call before checking an attempt for `name` from `address`; the attempt counts as failed from
-  // now on. False when the address or the name has failed too often lately and its turn has not
-  // come: the attempt must then be refused unchecked. True otherwise, taking the turn.
+  // Call before checking an attempt for `name` from `address`. False when the address or the name
+  // has failed too often lately and its turn has not come: the attempt must then be refused
+  // unchecked. True otherwise, taking the turn when there is one.
   bool BeforeAttempt(const std::string &address, const std::string &name);
-  // The attempt succeeded: it no longer counts against the address, and the name's failures are
-  // forgiven.
-  void Succeeded(const std::string &address, const std::string &name);
+  void Failed(const std::string &address, const std::string &name);
+  void Succeeded(const std::string &name);
 
 private:
   struct TRecord {
     int failures = 0;
-    int64_t last = 0;     // milliseconds of the clock at the last attempt
+    int64_t last = 0;     // milliseconds of the clock at the last failure
     int64_t nextTurn = 0; // the earliest moment at which the next attempt may be checked
   };
   using TTable = std::unordered_map<std::string, TRecord>;

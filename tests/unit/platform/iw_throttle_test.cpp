@@ -27,6 +27,8 @@ protected:
       const std::string from = address.empty() ? "10.1.0." + std::to_string(fresh++) : address;
       const std::string of = name.empty() ? "name-" + std::to_string(fresh++) : name;
       checked.push_back(throttle.BeforeAttempt(from, of));
+      if (checked.back())
+        throttle.Failed(from, of);
       clock.Advance(1s);
     }
     return checked;
@@ -54,15 +56,15 @@ TEST_F(Throttle, ASuccessForgivesItsOwnNameOnlyAndAQuietSpellForgivesBoth) {
   FailedAttempts("10.0.0.1", "", 5);
   clock.Advance(2s); // the address's turn
   ASSERT_TRUE(throttle.BeforeAttempt("10.0.0.1", "mallory"));
-  throttle.Succeeded("10.0.0.1", "mallory");
+  throttle.Succeeded("mallory");
   EXPECT_FALSE(throttle.BeforeAttempt("10.0.0.1", "novak"))
       << "the address stays throttled after a success from it";
   FailedAttempts("", "vedouci", 5);
   ASSERT_TRUE(throttle.BeforeAttempt("10.0.0.9", "mallory"));
-  throttle.Succeeded("10.0.0.9", "mallory");
+  throttle.Succeeded("mallory");
   EXPECT_FALSE(throttle.BeforeAttempt("10.0.0.10", "vedouci"))
       << "another name's success does not forgive this one";
-  throttle.Succeeded("10.0.0.11", "vedouci");
+  throttle.Succeeded("vedouci");
   EXPECT_EQ(FailedAttempts("", "vedouci", 5), std::vector<bool>(5, true)) << "its own success does";
 
   FailedAttempts("10.0.0.7", "novak", 5);
@@ -86,12 +88,14 @@ TEST_F(Throttle, TheAlternatingAttackGetsOneGuessInThreeSeconds) {
     for (int round = 0; round < 1200; ++round) {
       const std::string address = "10.0." + std::to_string(newAddressEachRound ? round : 0) + ".66";
       for (int guess = 0; guess < 4; ++guess) {
-        if (attacked.BeforeAttempt(address, "vedouci"))
+        if (attacked.BeforeAttempt(address, "vedouci")) {
           checked.push_back(std::llround(clock.Clock()() * rtl::MSecsPerDay));
+          attacked.Failed(address, "vedouci");
+        }
         clock.Advance(10ms);
       }
       if (attacked.BeforeAttempt(address, "mallory"))
-        attacked.Succeeded(address, "mallory");
+        attacked.Succeeded("mallory");
       clock.Advance(10ms);
     }
     ASSERT_GE(checked.size(), 5u);
@@ -109,15 +113,17 @@ TEST(ThrottleParallel, TwoHundredSessionsAtOnceGetOneGuessInThreeSeconds) {
     TManualClock clock;
     TFailureThrottle throttle({}, clock.Clock());
     for (int i = 0; i < 5; ++i)
-      throttle.BeforeAttempt("10.2.0." + std::to_string(i), "vedouci");
+      throttle.Failed("10.2.0." + std::to_string(i), "vedouci");
     const auto guessAtOnce = [&] {
       std::atomic<int> checked = 0;
       std::vector<std::thread> sessions;
       for (int i = 0; i < 200; ++i)
         sessions.emplace_back([&, i] {
           const std::string address = addressEach ? "10.3." + std::to_string(i) + ".1" : "10.4.0.1";
-          if (throttle.BeforeAttempt(address, "vedouci"))
+          if (throttle.BeforeAttempt(address, "vedouci")) {
             ++checked;
+            throttle.Failed(address, "vedouci");
+          }
         });
       for (auto &session : sessions)
         session.join();
@@ -137,9 +143,9 @@ TEST(ThrottleTable, ManyAddressesOrNamesNeverGrowItPastItsBound) {
   settings.MaxRecords = 3;
   TFailureThrottle throttle(settings, clock.Clock());
   for (int i = 0; i < 5; ++i)
-    throttle.BeforeAttempt("10.0.0.1", "vedouci");
+    throttle.Failed("10.0.0.1", "vedouci");
   for (int i = 2; i < 100; ++i)
-    throttle.BeforeAttempt("10.0.0." + std::to_string(i), "name-" + std::to_string(i));
+    throttle.Failed("10.0.0." + std::to_string(i), "name-" + std::to_string(i));
   // The tables started again on the way: the first address and name were forgotten with the rest.
   EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.1", "admin"));
   EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.200", "vedouci"));
