@@ -308,25 +308,22 @@ struct THttpServer::Impl {
     return Clock::now() + settings.IdleTime + settings.RequestTime;
   }
 
+  // Adds a header or a query argument of the request to `map`; a name without a value gets "".
+  template <class Map>
+  static MHD_Result AddValue(void *map, MHD_ValueKind, const char *key, const char *value) {
+    static_cast<Map *>(map)->emplace(key, value ? value : "");
+    return MHD_YES;
+  }
+
   static void Fill(MHD_Connection *connection, TExchange &exchange, const char *url,
                    const char *method) {
     httplib::Request &request = exchange.request;
     request.method = method;
     request.path = url;
-    MHD_get_connection_values(
-        connection, MHD_HEADER_KIND,
-        [](void *headers, MHD_ValueKind, const char *key, const char *value) {
-          static_cast<httplib::Headers *>(headers)->emplace(key, value ? value : "");
-          return MHD_YES;
-        },
-        &request.headers);
-    MHD_get_connection_values(
-        connection, MHD_GET_ARGUMENT_KIND,
-        [](void *params, MHD_ValueKind, const char *key, const char *value) {
-          static_cast<httplib::Params *>(params)->emplace(key, value ? value : "");
-          return MHD_YES;
-        },
-        &request.params);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &AddValue<httplib::Headers>,
+                              &request.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &AddValue<httplib::Params>,
+                              &request.params);
     const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     request.remote_addr = AddressText(info ? info->client_addr : nullptr);
     request.body = std::move(exchange.body);
@@ -351,7 +348,7 @@ struct THttpServer::Impl {
     MHD_suspend_connection(connection);
     try {
       handlers.Run([this, connection, &exchange] {
-        Answer(exchange.request, exchange.response);
+        Answer(exchange);
         exchange.answered.store(true, std::memory_order_release);
         MHD_resume_connection(connection);
       });
@@ -368,38 +365,36 @@ struct THttpServer::Impl {
     exchange.body.clear();
     Fill(connection, exchange, url, method);
     exchange.response.status = 413;
-    Answer(exchange.request, exchange.response);
+    Answer(exchange);
     return Send(connection, exchange);
   }
 
-  void Answer(const httplib::Request &request, httplib::Response &response) const {
+  // Runs the handler and packs its answer for the browsers that take gzip; on the handler's
+  // thread, which the event threads then need not spend on it.
+  void Answer(TExchange &exchange) const {
+    httplib::Response &answer = exchange.response;
     try {
-      handler(request, response);
+      handler(exchange.request, answer);
     } catch (...) {
-      response = httplib::Response();
-      response.status = 500;
+      answer = httplib::Response();
+      answer.status = 500;
     }
+    if (!answer.body.empty() && Compressible(answer.get_header_value("Content-Type")) &&
+        exchange.request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos)
+      if (auto packed = Gzip(answer.body)) {
+        answer.body = std::move(*packed);
+        answer.set_header("Content-Encoding", "gzip");
+      }
   }
 
-  MHD_Result Send(MHD_Connection *connection, TExchange &exchange) {
-    httplib::Response &answer = exchange.response;
-    std::string body = std::move(answer.body);
-    bool packed = false;
-    if (!body.empty() && Compressible(answer.get_header_value("Content-Type")) &&
-        exchange.request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
-      if (auto gzipped = Gzip(body)) {
-        body = std::move(*gzipped);
-        packed = true;
-      }
-    }
-    MHD_Response *response =
-        MHD_create_response_from_buffer(body.size(), body.data(), MHD_RESPMEM_MUST_COPY);
+  MHD_Result Send(MHD_Connection *connection, const TExchange &exchange) {
+    const httplib::Response &answer = exchange.response;
+    MHD_Response *response = MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char *>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
       return MHD_NO;
     for (const auto &[name, value] : answer.headers)
       MHD_add_response_header(response, name.c_str(), value.c_str());
-    if (packed)
-      MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
     if (Stopping())
       MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued = MHD_queue_response(

@@ -2,8 +2,10 @@
 // so that the server's settings do not bring in the HTTP libraries.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 
 namespace iw {
 
@@ -13,8 +15,8 @@ struct TConnectionSettings {
   // How long a connection may stay silent: a kept one waiting for its next request, a new one for
   // its first, and a client that does not take its answer. Counted in whole seconds.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(5);
-  // The threads that read and write every connection.
-  size_t EventThreads = 2;
+  // The threads that read and write every connection: one per processor, at least two.
+  size_t EventThreads = std::max(2u, std::thread::hardware_concurrency());
   // The threads that run the handlers of requests read whole; a request that finds them all busy
   // waits for one.
   size_t MaxThreads = 64;

@@ -24,10 +24,10 @@ namespace iw {
 namespace {
 
 constexpr std::string_view CookieName = "iw_session";
-// The body of a post may hold at most 64 KiB. The largest form of the application, the attendance
-// sheet's, sends under a kilobyte, and the longest text a user can type (a login name or a
-// password) fits many times over; the server keeps a body in memory while it reads it, which
-// with thousands of connections is worth bounding. A larger one gets 413 with a short page.
+// The body of a post may hold at most 64 KiB. The forms of the application send a few hundred
+// bytes (the browser tests' largest, under 200), so the limit leaves room for anything a user
+// may type into a field; the server keeps a body in memory while it reads it, which with
+// thousands of connections is worth bounding. A larger one gets 413 with a short page.
 constexpr size_t MaxPostLength = 64 << 10;
 
 // The value of our cookie among those the browser sent, or "".

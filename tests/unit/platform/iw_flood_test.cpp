@@ -26,6 +26,7 @@
 
 #include "platform/web/controls.h"
 #include "support/httpform.h"
+#include "support/rawhttp.h"
 #include "support/speed.h"
 
 namespace iw {
@@ -33,8 +34,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::ConnectTo;
 using testsupport::Contains;
 using testsupport::HiddenField;
+using testsupport::RawExchange;
+using testsupport::SendAll;
 using testsupport::UrlEncoded;
 
 double SecondsSince(Clock::time_point start) {
@@ -63,46 +67,6 @@ bool AllowOpenFiles(rlim_t files) {
   limit.rlim_max = std::max(limit.rlim_max, files);
   limit.rlim_cur = files;
   return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
-// A socket connected to the server's port from `from`, or -1.
-int Connect(int port, const char *from = "127.0.0.1") {
-  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (sock < 0)
-    return -1;
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  inet_pton(AF_INET, from, &source.sin_addr);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(static_cast<uint16_t>(port));
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const timeval timeout{10, 0};
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (bind(sock, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
-      connect(sock, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
-    close(sock);
-    return -1;
-  }
-  return sock;
-}
-
-bool SendAll(int sock, const std::string &data) {
-  return send(sock, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
-}
-
-// One request on a connection of its own, from `from`; the whole answer, "" when none came.
-std::string Exchange(int port, const std::string &request, const char *from = "127.0.0.1") {
-  const int sock = Connect(port, from);
-  std::string answer;
-  if (sock >= 0 && SendAll(sock, request)) {
-    char buffer[4096];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
-      answer.append(buffer, n);
-  }
-  if (sock >= 0)
-    close(sock);
-  return answer;
 }
 
 // The value of a header of an answer, or "".
@@ -182,7 +146,7 @@ void RunFlood(int port, int ready, int report) {
   TFloodOutcome outcome;
   std::vector<int> idle;
   for (int i = 0; i < IdleConnections; ++i)
-    if (const int sock = Connect(port); sock >= 0)
+    if (const int sock = ConnectTo(port); sock >= 0)
       idle.push_back(sock);
   std::vector<TLateClient> late(LateConnections);
   std::atomic<int> opened = 0;
@@ -212,7 +176,7 @@ void RunFlood(int port, int ready, int report) {
   });
   for (int i = 0; i < LateConnections; ++i) {
     TLateClient &client = late[opened];
-    client.sock = Connect(port);
+    client.sock = ConnectTo(port);
     if (client.sock < 0)
       continue;
     client.connected = Clock::now();
@@ -274,8 +238,8 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
 
   // A browser from another address: the page, then a login.
   const auto asked = Clock::now();
-  const std::string page =
-      Exchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "127.0.0.2");
+  const std::string page = RawExchange(
+      port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "127.0.0.2");
   const double pageSeconds = SecondsSince(asked);
   const int threadsDuring = ThreadsOfThisProcess();
   const std::string setCookie = Header(page, "Set-Cookie");
@@ -284,21 +248,22 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
                                        {"token", HiddenField(page, "token")},
                                        {"event", "btLogIn"}});
   const std::string login =
-      Exchange(port,
-               "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " + cookie +
-                   "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                   std::to_string(form.size()) + "\r\n\r\n" + form,
-               "127.0.0.2");
+      RawExchange(port,
+                  "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " + cookie +
+                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                      std::to_string(form.size()) + "\r\n\r\n" + form,
+                  "127.0.0.2");
   // A login may give the session a new id.
   const std::string renewed =
       Header(login, "Set-Cookie").empty() ? setCookie : Header(login, "Set-Cookie");
-  const std::string shown = Exchange(port,
-                                     "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: "
-                                     "close\r\nCookie: " +
-                                         renewed.substr(0, renewed.find(';')) + "\r\n\r\n",
-                                     "127.0.0.2");
-  std::printf("with %d idle and %d late connections open: a new address's page in %.0f ms\n",
-              IdleConnections, LateConnections, pageSeconds * 1000);
+  const std::string shown = RawExchange(port,
+                                        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: "
+                                        "close\r\nCookie: " +
+                                            renewed.substr(0, renewed.find(';')) + "\r\n\r\n",
+                                        "127.0.0.2");
+  std::printf("with %d idle and %d late connections open: a new address's page in %.0f ms; "
+              "the server's threads %d\n",
+              IdleConnections, LateConnections, pageSeconds * 1000, threadsDuring - threadsBefore);
   EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n")) << page;
   // The aim is under 100 ms; the bound leaves a shared machine room. The server that held a
   // thread per connection took 4 to 40 s, or gave no answer.
@@ -329,8 +294,8 @@ double NewConnectionsPerSecond(int port) {
   constexpr int Count = 300;
   const auto start = Clock::now();
   for (int i = 0; i < Count; ++i)
-    if (!Exchange(port,
-                  "GET /static/iw.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+    if (!RawExchange(port,
+                     "GET /static/iw.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
              .starts_with("HTTP/1.1 200 "))
       return 0;
   return Count / SecondsSince(start);
@@ -351,7 +316,7 @@ TEST_F(Flood, ABurstOfKeptConnectionsLeavesNewConnectionsAsFastAsOnAFreshServer)
   // A thousand browsers' kept connections, each after one request, then all closed.
   const std::string request = "GET /static/iw.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   for (int i = 0; i < Burst; ++i) {
-    const int sock = Connect(port);
+    const int sock = ConnectTo(port);
     ASSERT_GE(sock, 0) << i;
     sockets.push_back(sock);
     ASSERT_TRUE(SendAll(sock, request));

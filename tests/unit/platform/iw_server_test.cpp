@@ -30,13 +30,16 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/web/controls.h"
 #include "support/manualclock.h"
+#include "support/rawhttp.h"
 #include "support/speed.h"
 
 namespace iw {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ConnectTo;
 using testsupport::Contains;
+using testsupport::RawExchange;
 using testsupport::TBrowser;
 using testsupport::TFields;
 using testsupport::UrlEncoded;
@@ -120,28 +123,6 @@ std::string Gunzip(const std::string &compressed) {
   inflateEnd(&stream);
   EXPECT_EQ(status, Z_STREAM_END);
   return text;
-}
-
-// The response to `request` as it arrives on the wire, before any client library reads it (the
-// library's client would decode the percent signs of a header).
-std::string RawExchange(int port, const std::string &request) {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  EXPECT_GE(sock, 0);
-  const timeval timeout{5, 0};
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string response;
-  if (connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-      send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
-      response.append(buffer, n);
-  }
-  close(sock);
-  return response;
 }
 
 // The value of a hidden field of the page's form, or "".
@@ -456,14 +437,8 @@ std::string ReadAnswer(int sock) {
 }
 
 TEST_F(Server, KeepsAConnectionForManyRequestsAndPromisesNoFewerInAKeepAliveHeader) {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  const timeval timeout{10, 0};
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+  const int sock = ConnectTo(port);
+  ASSERT_GE(sock, 0);
   // The HTTP library answered "Keep-Alive: timeout=5, max=5" and served a thousand requests.
   const std::string request = "GET /static/logo.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   for (int i = 0; i < 20; ++i) {
