@@ -329,12 +329,15 @@ TEST_F(Flood, ABurstOfKeptConnectionsLeavesNewConnectionsAsFastAsOnAFreshServer)
     close(sock);
   sockets.clear();
 
-  // The two servers take turns, so that a busy spell of the machine slows both; the best of
-  // three turns each.
+  // The two servers take turns, each going first in every other one, so that a busy spell of
+  // the machine slows both alike; the best of six turns each.
   double afterBurst = 0, onFresh = 0;
-  for (int turn = 0; turn < 3; ++turn) {
-    afterBurst = std::max(afterBurst, NewConnectionsPerSecond(port));
-    onFresh = std::max(onFresh, NewConnectionsPerSecond(freshPort));
+  for (int turn = 0; turn < 6; ++turn) {
+    const int first = turn % 2 == 0 ? port : freshPort;
+    const int second = first == port ? freshPort : port;
+    const double a = NewConnectionsPerSecond(first), b = NewConnectionsPerSecond(second);
+    afterBurst = std::max(afterBurst, first == port ? a : b);
+    onFresh = std::max(onFresh, first == port ? b : a);
   }
   std::printf("new connections: %.0f/s on a fresh server, %.0f/s after a burst of %d kept ones\n",
               onFresh, afterBurst, Burst);
