@@ -26,6 +26,11 @@ inline int ConnectTo(int port, const char *from = "127.0.0.1") {
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const timeval timeout{10, 0};
   setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  // The port is chosen at connect, for this server alone: bound at once, it could not be one
+  // that an earlier connection to any server still holds in TIME_WAIT, and thousands of
+  // connections run out of ports.
+  const int yes = 1;
+  setsockopt(sock, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
   if (bind(sock, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
       connect(sock, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
     close(sock);

@@ -56,9 +56,11 @@ public:
   TIWLabel lbWho{*this, "lbWho", "host"};
 };
 
-// Both ends of every connection are files of this process. Raises the hard limit too, which the
-// machines that run the tests let root do; false when the limit stays below `files`.
+// Both ends of every connection are files of a test's processes. Takes the hard limit as the
+// server's programs do, and raises that too where the machine lets root do it; false when the
+// limit stays below `files`.
 bool AllowOpenFiles(rlim_t files) {
+  RaiseOpenFileLimit();
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
     return false;
@@ -126,10 +128,13 @@ struct TFloodOutcome {
   int lateOpenAfterLimit = 0; // late connections still open 30 s after the last was opened
   int lateClosedInTime = 0;   // closed within 4 + 10 s of their connecting
   int tricklingCutEarly = 0;  // closed within 3.5 s of their connecting
-  double lastLateClosed = 0;  // the longest time from connecting to closing, in seconds
+  // The longest time from connecting to closing, in seconds, of each kind.
+  double lastTricklingClosed = 0;
+  double lastJunkClosed = 0;
 };
 
-// A late client: a header byte every 500 ms, or a junk line every 2 s.
+// A late client: a header byte every 500 ms, or a junk line every 2 s, on a new connection or
+// after the first line of a request.
 struct TLateClient {
   int sock = -1;
   bool trickles = false;
@@ -181,8 +186,9 @@ void RunFlood(int port, int ready, int report) {
       continue;
     client.connected = Clock::now();
     client.trickles = i % 2 == 0;
-    SendAll(client.sock,
-            client.trickles ? "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " : "X\r\n");
+    const char *first[] = {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", "X\r\n",
+                           "GET / HTTP/1.1\r\nX\r\n"};
+    SendAll(client.sock, first[client.trickles ? 0 : i % 4 == 1 ? 1 : 2]);
     ++opened;
   }
   allOpened = true;
@@ -198,7 +204,8 @@ void RunFlood(int port, int ready, int report) {
       ++outcome.lateClosedInTime;
     if (client.trickles && client.closedAfter >= 0 && client.closedAfter < 3.5)
       ++outcome.tricklingCutEarly;
-    outcome.lastLateClosed = std::max(outcome.lastLateClosed, client.closedAfter);
+    double &last = client.trickles ? outcome.lastTricklingClosed : outcome.lastJunkClosed;
+    last = std::max(last, client.closedAfter);
   }
   outcome.idleOpenAtEnd =
       static_cast<int>(std::count_if(idle.begin(), idle.end(), [](int s) { return !Closed(s); }));
@@ -280,8 +287,9 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
   waitpid(child, nullptr, 0);
   close(toChild[1]);
   close(fromChild[0]);
-  std::printf("the last late connection was closed %.1f s after it connected\n",
-              outcome.lastLateClosed);
+  std::printf("closed after their connecting: the last trickling connection %.1f s, the last "
+              "junk-sending one %.1f s\n",
+              outcome.lastTricklingClosed, outcome.lastJunkClosed);
   // The deadline is 4 s from the request's start; a junk line is refused at once.
   EXPECT_EQ(outcome.lateOpenAfterLimit, 0) << "late connections open 30 s after the last came";
   EXPECT_EQ(outcome.lateClosedInTime, LateConnections);
