@@ -7,12 +7,14 @@
 #include "core/ProgramKind.h"
 #include "platform/log/log.h"
 #include "platform/rtl/dialogs.h"
+#include "platform/web/server.h"
 #include "programs/startup.h"
 
 int main(int argc, char **argv) {
   core::SetProgramKind(core::TProgramKind::ravk);
   return programs::RunProgram([&] {
     const web::TServerOptions options = programs::ParseOptions(argc, argv);
+    iw::RaiseOpenFileLimit();
     try {
       si::Enable(options.SettingsFolder / "ravk.log");
     } catch (const std::exception &e) {

@@ -102,6 +102,9 @@ std::string UnitFile(const iw::TServerSettings &settings, const web::TServerOpti
        // Spaced restarts wait for a database server that starts late without ever reaching
        // systemd's start limit.
        << "RestartSec=10\n"
+       // Every connection is an open file: systemd's soft limit of 1,024 would cap the server
+       // at about a thousand connections.
+       << "LimitNOFILE=65536\n"
        << "\n"
        << "[Install]\n"
        << "WantedBy=multi-user.target\n";

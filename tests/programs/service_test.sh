@@ -37,7 +37,8 @@ expect "INSTALL SILENT" ./ravkservice 0 "" INSTALL SILENT --unit-dir ../units --
 # The unit file holds exactly these lines, besides its comment and blanks, and no temporary file is
 # left beside it.
 want=$(printf '%s\n' "[Unit]" "Description=Dorvan XX intraweb" "After=network.target" "[Service]" \
-  "Type=simple" "$exec_start" "Restart=on-failure" "RestartSec=10" "[Install]" \
+  "Type=simple" "$exec_start" "Restart=on-failure" "RestartSec=10" "LimitNOFILE=65536" \
+  "[Install]" \
   "WantedBy=multi-user.target")
 got=$(grep -v -e '^#' -e '^$' "$unit" 2>&1)
 [ "$got" = "$want" ] || fail "INSTALL SILENT: unit file is:"$'\n'"$got"$'\n'"expected:"$'\n'"$want"

@@ -1,23 +1,27 @@
-// The connection loop: accepting, the growing pool of connection threads, the deadlines of a
-// request and of an idle connection, and the stream through which the library reads and writes.
+// The connection side of the HTTP server: the listening socket, libmicrohttpd's event threads, the
+// pool of handler threads, the deadline of a request, gzip, and the handing over of requests and
+// answers between the library and the handler.
 #include "platform/web/connections.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <condition_variable>
-#include <cstring>
+#include <cstdlib>
 #include <deque>
-#include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace iw {
@@ -26,269 +30,466 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket is ready for `events` or the deadline passes, looking every 100 ms
-// whether `halted` asks it to give up.
-bool WaitFor(socket_t sock, short events, Clock::time_point deadline,
-             const std::atomic<bool> *halted = nullptr) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || (halted && *halted))
-      return false;
-    pollfd entry{sock, events, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 100)));
-    if (ready > 0)
-      return true;
-    if (ready < 0 && errno != EINTR)
-      return false;
-  }
-}
-
-void AddressOf(const sockaddr_storage &address, std::string &ip, int &port) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
-    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    port = ntohs(v4.sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
-    ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    port = ntohs(v6.sin6_port);
-  }
-  ip = text;
-}
-
-// A connection as the library reads and writes it. Reads fail once the request's deadline has
-// passed, however steadily the client trickles.
-class TDeadlineStream : public httplib::Stream {
+// Threads for the handlers: a request that finds none waiting starts one more, up to the limit,
+// and a new request wakes one waiting thread only. They end with the pool.
+class THandlerThreads {
 public:
-  TDeadlineStream(socket_t sock, std::chrono::milliseconds writeTime)
-      : sock_(sock), writeTime_(writeTime) {}
+  explicit THandlerThreads(size_t maxThreads) : maxThreads_(std::max<size_t>(maxThreads, 1)) {}
 
-  void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
-
-  bool is_readable() const override { return begin_ < end_ || WaitFor(sock_, POLLIN, deadline_); }
-  bool is_writable() const override { return WaitFor(sock_, POLLOUT, Clock::now() + writeTime_); }
-
-  ssize_t read(char *ptr, size_t size) override {
-    if (begin_ == end_) {
-      if (!WaitFor(sock_, POLLIN, deadline_))
-        return -1;
-      // A large read goes straight to the caller; the buffer serves the library's reading of
-      // the headers byte by byte.
-      if (size >= sizeof buffer_)
-        return Receive(ptr, size);
-      const ssize_t got = Receive(buffer_, sizeof buffer_);
-      if (got <= 0)
-        return got;
-      begin_ = 0;
-      end_ = static_cast<size_t>(got);
-    }
-    const size_t taken = std::min(size, end_ - begin_);
-    std::memcpy(ptr, buffer_ + begin_, taken);
-    begin_ += taken;
-    return static_cast<ssize_t>(taken);
-  }
-
-  ssize_t write(const char *ptr, size_t size) override {
-    if (!is_writable())
-      return -1;
-    ssize_t sent;
-    do
-      sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
-    return sent;
-  }
-
-  void get_remote_ip_and_port(std::string &ip, int &port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(sock_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-      AddressOf(address, ip, port);
-  }
-  void get_local_ip_and_port(std::string &ip, int &port) const override {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(sock_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-      AddressOf(address, ip, port);
-  }
-  socket_t socket() const override { return sock_; }
-
-private:
-  ssize_t Receive(char *ptr, size_t size) {
-    ssize_t got;
-    do
-      got = ::recv(sock_, ptr, size, 0);
-    while (got < 0 && errno == EINTR);
-    return got;
-  }
-
-  const socket_t sock_;
-  const std::chrono::milliseconds writeTime_;
-  Clock::time_point deadline_;
-  char buffer_[4096];
-  size_t begin_ = 0;
-  size_t end_ = 0;
-};
-
-// Threads for the connections: connections that find none free start as many, up to the limit,
-// and a thread that has had nothing to do for a minute ends.
-class TConnectionThreads {
-public:
-  explicit TConnectionThreads(size_t maxThreads) : maxThreads_(maxThreads) {}
-
-  // Queues the connections and starts the threads they need beyond the idle ones.
-  void Run(std::vector<std::function<void()>> batch) {
+  // Runs the queued jobs, then ends the threads.
+  ~THandlerThreads() {
     {
       std::lock_guard lock(mutex_);
-      for (auto &job : batch)
-        jobs_.push_back(std::move(job));
-      const size_t ready = idle_ + starting_;
-      const size_t start =
-          jobs_.size() > ready ? std::min(jobs_.size() - ready, maxThreads_ - threads_) : 0;
-      threads_ += start;
-      starting_ += start;
-      unstarted_ += start;
+      stopping_ = true;
     }
     changed_.notify_all();
-    StartSome();
+    for (auto &thread : threads_)
+      thread.join();
   }
 
-  // Runs the connections already accepted, then waits for every thread to end.
-  ~TConnectionThreads() {
+  THandlerThreads(const THandlerThreads &) = delete;
+  THandlerThreads &operator=(const THandlerThreads &) = delete;
+
+  // Queues the job. Raises std::system_error when no thread can run it.
+  void Run(std::function<void()> job) {
     std::unique_lock lock(mutex_);
-    stopping_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return threads_ == 0; });
+    if (waiting_ <= jobs_.size() && threads_.size() < maxThreads_) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error &) {
+        if (threads_.empty())
+          throw;
+        // The running threads take the job in their turn.
+      }
+    }
+    jobs_.push_back(std::move(job));
+    lock.unlock();
+    changed_.notify_one();
   }
 
 private:
-  // Starts two of the threads still to be started. The caller and every new thread do it, so a
-  // burst of connections gets its threads in a few rounds: while the connections in service keep
-  // the processors busy, one thread gets a turn seldom, and the accepting thread that started a
-  // thousand threads alone kept the last connections waiting for many seconds. The threads are
-  // started without the lock, which each new thread takes first thing.
-  void StartSome() {
-    for (int i = 0; i < 2; ++i) {
-      {
-        std::lock_guard lock(mutex_);
-        if (unstarted_ == 0)
-          return;
-        --unstarted_;
-      }
-      try {
-        std::thread([this] { Work(); }).detach();
-      } catch (const std::system_error &) {
-        // No more threads for now: the queued connections wait for the running ones.
-        std::lock_guard lock(mutex_);
-        threads_ -= unstarted_ + 1;
-        starting_ -= unstarted_ + 1;
-        unstarted_ = 0;
-        changed_.notify_all();
-        return;
-      }
-    }
-  }
-
   void Work() {
-    StartSome();
     std::unique_lock lock(mutex_);
-    --starting_;
     for (;;) {
-      ++idle_;
-      const bool woken = changed_.wait_for(lock, std::chrono::minutes(1),
-                                           [this] { return stopping_ || !jobs_.empty(); });
-      --idle_;
-      if (!jobs_.empty()) {
-        const std::function<void()> job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
-        job();
-        lock.lock();
-      } else if (stopping_ || !woken) {
-        break;
-      }
+      ++waiting_;
+      changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --waiting_;
+      if (jobs_.empty())
+        return;
+      const std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
     }
-    --threads_;
-    changed_.notify_all();
   }
 
   const size_t maxThreads_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> jobs_;
-  size_t threads_ = 0;
-  size_t idle_ = 0;
-  size_t starting_ = 0;  // counted, not yet waiting for a connection
-  size_t unstarted_ = 0; // counted, not yet started
+  std::vector<std::thread> threads_;
+  size_t waiting_ = 0;
   bool stopping_ = false;
 };
 
-} // namespace
+// An open connection: its socket, and by when it must have sent the request it is on whole.
+struct TLink {
+  int fd;
+  Clock::time_point deadline;
+  bool cut = false;
+};
 
-int THttpServer::Bind(const std::string &host, int port) {
-  const int bound = port == 0 ? bind_to_any_port(host) : bind_to_port(host, port) ? port : 0;
-  // The library listens with a backlog of 5: a burst of new connections (a page and its files in
-  // a few browsers) would see its connects dropped and retried a second later. Listening again
-  // only raises the backlog.
-  if (bound > 0) {
-    ::listen(svr_sock_, SOMAXCONN);
-    // Accepting stops at an empty queue rather than waiting in accept (Serve).
-    ::fcntl(svr_sock_, F_SETFL, ::fcntl(svr_sock_, F_GETFL) | O_NONBLOCK);
-  }
-  return std::max(bound, 0);
+// A request from its first line to its answer's last byte.
+struct TExchange {
+  explicit TExchange(TLink *link) : link(link) {}
+  TLink *const link;
+  bool started = false;
+  bool dispatched = false;
+  bool tooLarge = false;
+  std::string body;
+  httplib::Request request;
+  httplib::Response response;
+  // Set by the handler's thread once the response is complete.
+  std::atomic<bool> answered = false;
+};
+
+// Whether the library's client compressed answers of this type: text, and text in other clothes.
+bool Compressible(const std::string &type) {
+  static constexpr std::string_view textual[] = {"image/svg+xml", "application/javascript",
+                                                 "application/json", "application/xml",
+                                                 "application/xhtml+xml"};
+  return (type.starts_with("text/") && !type.starts_with("text/event-stream")) ||
+         std::any_of(std::begin(textual), std::end(textual),
+                     [&type](std::string_view t) { return type.starts_with(t); });
 }
 
-void THttpServer::Serve() {
-  const socket_t listening = svr_sock_;
-  {
-    TConnectionThreads threads(settings_.MaxThreads);
-    while (!halted_) {
-      if (!WaitFor(listening, POLLIN, Clock::now() + std::chrono::hours(1), &halted_))
-        continue;
-      // Every connection that waits is taken in one turn, and their threads are started together:
-      // while the connections in service keep the processors busy, this loop gets a turn seldom.
-      std::vector<std::function<void()>> batch;
-      for (;;) {
-        const socket_t sock = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        if (sock >= 0) {
-          batch.emplace_back([this, sock] { Connection(sock); });
-          continue;
-        }
-        if (errno == EINTR)
-          continue;
-        if (errno == EMFILE || errno == ENFILE)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10)); // until a connection ends
-        break;
-      }
-      threads.Run(std::move(batch));
+// The data gzipped, or nothing when zlib cannot do it (the answer then goes uncompressed).
+std::optional<std::string> Gzip(const std::string &data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  std::string packed(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  const int status = deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END)
+    return std::nullopt;
+  return packed;
+}
+
+std::string AddressText(const sockaddr *address) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address && address->sa_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text,
+                sizeof text);
+  else if (address && address->sa_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr, text,
+                sizeof text);
+  return text;
+}
+
+// A socket listening on host:port with SO_REUSEADDR, which lets a restarted server take its port
+// back at once; never SO_REUSEPORT, which would let a second server share the port unnoticed.
+// The backlog is the system's largest: a burst of new connections waits rather than being
+// dropped. Returns -1 when no address of the host can be bound.
+int ListeningSocket(const std::string &host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo *found = nullptr;
+  if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), std::to_string(port).c_str(), &hints,
+                    &found) != 0)
+    return -1;
+  int sock = -1;
+  for (const addrinfo *a = found; a && sock < 0; a = a->ai_next) {
+    sock = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (sock < 0)
+      continue;
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(sock, a->ai_addr, a->ai_addrlen) != 0 || ::listen(sock, SOMAXCONN) != 0) {
+      ::close(sock);
+      sock = -1;
     }
   }
+  ::freeaddrinfo(found);
+  return sock;
 }
 
-THttpServer::~THttpServer() {
-  if (svr_sock_ != INVALID_SOCKET)
-    ::close(svr_sock_);
+int LocalPort(int sock) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    return 0;
+  if (address.ss_family == AF_INET)
+    return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+  if (address.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+  return 0;
+}
+
+// As many connections as the open-file limit leaves room for, keeping some files for the
+// database, the log and the downloads.
+unsigned ConnectionLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return 1000;
+  const rlim_t reserve = std::min<rlim_t>(256, limit.rlim_cur / 4);
+  return static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur - reserve, 1u << 20));
+}
+
+} // namespace
+
+struct THttpServer::Impl {
+  Impl(TConnectionSettings settings, size_t maxBody, THandler handler)
+      : settings(settings), maxBody(maxBody), handler(std::move(handler)),
+        handlers(settings.MaxThreads) {}
+
+  // --- the library's callbacks; `cls` is the Impl
+
+  static void Notify(void *cls, MHD_Connection *connection, void **socketContext,
+                     MHD_ConnectionNotificationCode code) {
+    auto &self = *static_cast<Impl *>(cls);
+    std::lock_guard lock(self.linksMutex);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      auto *link = new TLink{info ? info->connect_fd : -1, self.WaitingDeadline()};
+      self.links.insert(link);
+      *socketContext = link;
+    } else if (auto *link = static_cast<TLink *>(*socketContext)) {
+      // The library tells of the close before it closes the socket, so the watcher never shuts
+      // a socket that has been given to a newer connection.
+      self.links.erase(link);
+      delete link;
+      *socketContext = nullptr;
+    }
+  }
+
+  // Called when a request's first line has arrived: from here, the request has its own time.
+  static void *RequestStarted(void *cls, const char *, MHD_Connection *connection) {
+    auto &self = *static_cast<Impl *>(cls);
+    auto *exchange = new TExchange(LinkOf(connection));
+    if (exchange->link) {
+      std::lock_guard lock(self.linksMutex);
+      exchange->link->deadline =
+          std::min(exchange->link->deadline, Clock::now() + self.settings.RequestTime);
+    }
+    return exchange;
+  }
+
+  static void RequestEnded(void *cls, MHD_Connection *, void **requestContext,
+                           MHD_RequestTerminationCode) {
+    auto &self = *static_cast<Impl *>(cls);
+    auto *exchange = static_cast<TExchange *>(*requestContext);
+    *requestContext = nullptr;
+    if (!exchange)
+      return;
+    {
+      std::lock_guard lock(self.linksMutex);
+      if (exchange->link)
+        exchange->link->deadline = self.WaitingDeadline();
+      if (exchange->dispatched && --self.inFlight == 0)
+        self.drained.notify_all();
+    }
+    delete exchange;
+  }
+
+  static MHD_Result Access(void *cls, MHD_Connection *connection, const char *url,
+                           const char *method, const char *, const char *data, size_t *size,
+                           void **requestContext) {
+    auto &self = *static_cast<Impl *>(cls);
+    auto *exchange = static_cast<TExchange *>(*requestContext);
+    if (!exchange)
+      return MHD_NO;
+    if (!exchange->started) {
+      exchange->started = true;
+      const char *length =
+          MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+      exchange->tooLarge = length && std::strtoull(length, nullptr, 10) > self.maxBody;
+      return MHD_YES;
+    }
+    if (*size != 0) {
+      // A body over the limit is read and dropped, within the request's time, and refused at its
+      // end: a browser that is still sending when the answer comes and the connection closes
+      // shows a broken connection instead of the page.
+      if (exchange->tooLarge || exchange->body.size() + *size > self.maxBody) {
+        exchange->tooLarge = true;
+        exchange->body.clear();
+      } else {
+        exchange->body.append(data, *size);
+      }
+      *size = 0;
+      return MHD_YES;
+    }
+    if (exchange->answered.load(std::memory_order_acquire))
+      return self.Send(connection, *exchange);
+    if (exchange->tooLarge)
+      return self.RefuseTooLarge(connection, *exchange, url, method);
+    return self.Dispatch(connection, *exchange, url, method);
+  }
+
+  // --- the steps of a request
+
+  static TLink *LinkOf(MHD_Connection *connection) {
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<TLink *>(info->socket_context) : nullptr;
+  }
+
+  // The deadline of a connection that waits for a request: silent, it is closed by the library
+  // after IdleTime; one that trickles the first line of its request gets the request's time too.
+  Clock::time_point WaitingDeadline() const {
+    return Clock::now() + settings.IdleTime + settings.RequestTime;
+  }
+
+  // Adds a header or a query argument of the request to `map`; a name without a value gets "".
+  template <class Map>
+  static MHD_Result AddValue(void *map, MHD_ValueKind, const char *key, const char *value) {
+    static_cast<Map *>(map)->emplace(key, value ? value : "");
+    return MHD_YES;
+  }
+
+  static void Fill(MHD_Connection *connection, TExchange &exchange, const char *url,
+                   const char *method) {
+    httplib::Request &request = exchange.request;
+    request.method = method;
+    request.path = url;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &AddValue<httplib::Headers>,
+                              &request.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &AddValue<httplib::Params>,
+                              &request.params);
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    request.remote_addr = AddressText(info ? info->client_addr : nullptr);
+    request.body = std::move(exchange.body);
+    // The same decoding of a form as the library's own server gives.
+    if (request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+      httplib::detail::parse_query_text(request.body, request.params);
+  }
+
+  MHD_Result Dispatch(MHD_Connection *connection, TExchange &exchange, const char *url,
+                      const char *method) {
+    Fill(connection, exchange, url, method);
+    {
+      std::lock_guard lock(linksMutex);
+      if (stopping)
+        return MHD_NO;
+      ++inFlight;
+      exchange.dispatched = true;
+      // Read whole: the time its handler and its answer take is not the client's.
+      if (exchange.link)
+        exchange.link->deadline = Clock::time_point::max();
+    }
+    MHD_suspend_connection(connection);
+    try {
+      handlers.Run([this, connection, &exchange] {
+        Answer(exchange);
+        exchange.answered.store(true, std::memory_order_release);
+        MHD_resume_connection(connection);
+      });
+    } catch (const std::system_error &) {
+      exchange.response.status = 503;
+      exchange.answered.store(true, std::memory_order_release);
+      MHD_resume_connection(connection);
+    }
+    return MHD_YES;
+  }
+
+  MHD_Result RefuseTooLarge(MHD_Connection *connection, TExchange &exchange, const char *url,
+                            const char *method) {
+    exchange.body.clear();
+    Fill(connection, exchange, url, method);
+    exchange.response.status = 413;
+    Answer(exchange);
+    return Send(connection, exchange);
+  }
+
+  // Runs the handler and packs its answer for the browsers that take gzip; on the handler's
+  // thread, which the event threads then need not spend on it.
+  void Answer(TExchange &exchange) const {
+    httplib::Response &answer = exchange.response;
+    try {
+      handler(exchange.request, answer);
+    } catch (...) {
+      answer = httplib::Response();
+      answer.status = 500;
+    }
+    if (!answer.body.empty() && Compressible(answer.get_header_value("Content-Type")) &&
+        exchange.request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos)
+      if (auto packed = Gzip(answer.body)) {
+        answer.body = std::move(*packed);
+        answer.set_header("Content-Encoding", "gzip");
+      }
+  }
+
+  MHD_Result Send(MHD_Connection *connection, const TExchange &exchange) {
+    const httplib::Response &answer = exchange.response;
+    MHD_Response *response = MHD_create_response_from_buffer(
+        answer.body.size(), const_cast<char *>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+      return MHD_NO;
+    for (const auto &[name, value] : answer.headers)
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    if (Stopping())
+      MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(
+        connection, answer.status < 0 ? 200u : unsigned(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  bool Stopping() {
+    std::lock_guard lock(linksMutex);
+    return stopping;
+  }
+
+  // Shuts the sockets of the connections whose requests are late; the library then closes them.
+  void WatchDeadlines() {
+    std::unique_lock lock(linksMutex);
+    while (!watcherDone) {
+      const auto now = Clock::now();
+      for (TLink *link : links)
+        if (!link->cut && link->deadline <= now && link->fd >= 0) {
+          ::shutdown(link->fd, SHUT_RDWR);
+          link->cut = true;
+        }
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+  }
+
+  const TConnectionSettings settings;
+  const size_t maxBody;
+  const THandler handler;
+  THandlerThreads handlers;
+
+  int listening = -1;
+  MHD_Daemon *daemon = nullptr;
+  std::thread watcher;
+
+  std::mutex linksMutex; // guards the rest
+  std::condition_variable changed;
+  std::condition_variable drained;
+  std::unordered_set<TLink *> links;
+  size_t inFlight = 0; // dispatched requests whose answers are not sent yet
+  bool stopping = false;
+  bool watcherDone = false;
+};
+
+THttpServer::THttpServer(TConnectionSettings settings, size_t maxBody, THandler handler)
+    : impl_(std::make_unique<Impl>(settings, maxBody, std::move(handler))) {}
+
+THttpServer::~THttpServer() { Halt(); }
+
+int THttpServer::Listen(const std::string &host, int port) {
+  Impl &impl = *impl_;
+  if (impl.daemon)
+    return 0;
+  impl.listening = ListeningSocket(host, port);
+  if (impl.listening < 0)
+    return 0;
+  const auto idleSeconds = std::chrono::ceil<std::chrono::seconds>(impl.settings.IdleTime).count();
+  impl.daemon = MHD_start_daemon(
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::Access,
+      &impl, MHD_OPTION_LISTEN_SOCKET, impl.listening, MHD_OPTION_THREAD_POOL_SIZE,
+      static_cast<unsigned>(std::max<size_t>(impl.settings.EventThreads, 1)),
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max<long long>(idleSeconds, 1)),
+      MHD_OPTION_CONNECTION_LIMIT, ConnectionLimit(), MHD_OPTION_NOTIFY_CONNECTION, &Impl::Notify,
+      &impl, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RequestStarted, &impl, MHD_OPTION_NOTIFY_COMPLETED,
+      &Impl::RequestEnded, &impl, MHD_OPTION_END);
+  if (!impl.daemon) {
+    ::close(impl.listening);
+    impl.listening = -1;
+    return 0;
+  }
+  impl.watcher = std::thread([&impl] { impl.WatchDeadlines(); });
+  return LocalPort(impl.listening);
 }
 
 void THttpServer::Halt() {
-  halted_ = true;
-  ::shutdown(svr_sock_, SHUT_RDWR); // wakes the accepting loop
-}
-
-void THttpServer::Connection(socket_t sock) {
-  TDeadlineStream stream(sock, settings_.WriteTime);
-  for (size_t served = 0; served < settings_.RequestsPerConnection; ++served) {
-    if (!WaitFor(sock, POLLIN, Clock::now() + settings_.IdleTime, &halted_))
-      break;
-    stream.SetDeadline(Clock::now() + settings_.RequestTime);
-    const bool last = served + 1 == settings_.RequestsPerConnection || halted_;
-    bool closed = false;
-    if (!process_request(stream, last, closed, nullptr) || closed)
-      break;
+  Impl &impl = *impl_;
+  if (!impl.daemon)
+    return;
+  MHD_quiesce_daemon(impl.daemon);
+  {
+    std::unique_lock lock(impl.linksMutex);
+    impl.stopping = true;
+    impl.drained.wait(lock, [&impl] { return impl.inFlight == 0; });
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  MHD_stop_daemon(impl.daemon);
+  impl.daemon = nullptr;
+  {
+    std::lock_guard lock(impl.linksMutex);
+    impl.watcherDone = true;
+  }
+  impl.changed.notify_all();
+  impl.watcher.join();
+  ::close(impl.listening);
+  impl.listening = -1;
 }
 
 } // namespace iw

@@ -1,42 +1,44 @@
-// The connections of the HTTP server: the library's request handling over a connection loop of
-// our own. The library would hold one thread of a fixed pool per open connection for as long as a
-// client cares to trickle its request; here every connection gets a thread of a pool that grows
-// when all are busy, a request must arrive whole within a fixed time of its first byte, and a kept
-// connection that idles is closed after a few seconds.
+// The connections of the HTTP server, over libmicrohttpd. A few event threads read and write every
+// connection, so an idle or slow client holds no thread; a request read whole runs its handler on
+// a bounded pool of threads. A request must arrive whole within a fixed time of its start, or its
+// connection is closed, and a connection that stays silent is closed after a few seconds.
+// Requests and answers are handed to the handler as cpp-httplib's plain structures.
 #pragma once
 
 #include <httplib.h>
 
-#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/web/deadlines.h"
 
 namespace iw {
 
-class THttpServer : public httplib::Server {
+class THttpServer {
 public:
-  explicit THttpServer(TConnectionSettings settings) : settings_(settings) {}
-  // Closes the listening socket.
-  ~THttpServer() override;
+  // Answers a request. For a request whose body is over the server's limit it is called with the
+  // response's status set to 413 and the body left out; otherwise the status is -1 (200 unless
+  // the handler sets another). What it raises is answered with a bare 500.
+  using THandler = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+  THttpServer(TConnectionSettings settings, size_t maxBody, THandler handler);
+  // Halts the server.
+  ~THttpServer();
   THttpServer(const THttpServer &) = delete;
   THttpServer &operator=(const THttpServer &) = delete;
 
-  // Binds to host:port (port 0: a free one) and listens; returns the port, or 0 when the address
-  // cannot be bound.
-  int Bind(const std::string &host, int port);
-  // Accepts connections on the bound socket until Halt and serves each on a thread of its own;
-  // returns once every connection has ended.
-  void Serve();
-  // Stops accepting, ends idle connections and lets the requests in progress finish. Safe from
-  // any thread, before or during Serve.
+  // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
+  // port, or 0 when the address cannot be bound or the library cannot start.
+  int Listen(const std::string &host, int port);
+  // Stops accepting, lets the requests whose handlers run or are queued finish and send their
+  // answers, then closes every connection. Requests that arrive meanwhile are not served.
   void Halt();
 
 private:
-  void Connection(socket_t sock);
-
-  const TConnectionSettings settings_;
-  std::atomic<bool> halted_ = false;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 } // namespace iw

@@ -1,21 +1,25 @@
-// The deadlines and limits of the server's HTTP connections, kept apart from the connection loop
-// so that the server's settings do not bring in the HTTP library.
+// The deadlines and limits of the server's HTTP connections, kept apart from the connection code
+// so that the server's settings do not bring in the HTTP libraries.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 
 namespace iw {
 
 struct TConnectionSettings {
-  // From the first byte of a request to the last byte of its body.
+  // From the start of a request to the last byte of its body.
   std::chrono::milliseconds RequestTime = std::chrono::seconds(10);
-  // How long a kept connection may wait for its next request, and a new one for its first.
+  // How long a connection may stay silent: a kept one waiting for its next request, a new one for
+  // its first, and a client that does not take its answer. Counted in whole seconds.
   std::chrono::milliseconds IdleTime = std::chrono::seconds(5);
-  // How long one write of an answer may wait for the client to take it.
-  std::chrono::milliseconds WriteTime = std::chrono::seconds(5);
-  size_t RequestsPerConnection = 1000;
-  size_t MaxThreads = 1000;
+  // The threads that read and write every connection: one per processor, at least two.
+  size_t EventThreads = std::max(2u, std::thread::hardware_concurrency());
+  // The threads that run the handlers of requests read whole; a request that finds them all busy
+  // waits for one.
+  size_t MaxThreads = 64;
 };
 
 } // namespace iw

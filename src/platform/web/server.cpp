@@ -1,11 +1,10 @@
-// The HTTP side of the server controller, over cpp-httplib: routing, the session cookie, the
-// post/redirect/get cycle, downloads, the error page and the timer that ends idle sessions.
+// The HTTP side of the server controller: routing, the session cookie, the post/redirect/get
+// cycle, downloads, the error page and the timer that ends idle sessions. The connections
+// themselves are THttpServer's.
 #include "platform/web/server.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,10 +25,11 @@ namespace iw {
 namespace {
 
 constexpr std::string_view CookieName = "iw_session";
-// The body of a post may hold at most 1 MiB: the forms of the application send a few hundred
-// bytes, and the server keeps a body in memory while it reads it. A larger one gets 413 with a
-// short page.
-constexpr size_t MaxPostLength = 1 << 20;
+// The body of a post may hold at most 64 KiB. The forms of the application send a few hundred
+// bytes (the browser tests' largest, under 200), so the limit leaves room for anything a user
+// may type into a field; the server keeps a body in memory while it reads it, which with
+// thousands of connections is worth bounding. A larger one gets 413 with a short page.
+constexpr size_t MaxPostLength = 64 << 10;
 
 // The value of our cookie among those the browser sent, or "".
 std::string SessionCookie(const httplib::Request &req) {
@@ -145,48 +145,31 @@ struct TIWServerController::Impl {
     }
   }
 
-  std::unique_ptr<THttpServer> NewHttpServer() {
-    auto server = std::make_unique<THttpServer>(owner.settings_.Connections);
-    server->set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                                 {"X-Frame-Options", "DENY"},
-                                 {"Referrer-Policy", "same-origin"}});
-    server->set_payload_max_length(MaxPostLength);
-    server->set_error_handler(httplib::Server::HandlerWithResponse(
-        [this](const httplib::Request &, httplib::Response &res) {
-          if (res.status != 413)
-            return httplib::Server::HandlerResponse::Unhandled;
-          res.set_content(RenderErrorPage(owner.settings_.DisplayName,
-                                          "Odeslaný formulář je příliš velký, nebyl zpracován."),
-                          "text/html; charset=utf-8");
-          return httplib::Server::HandlerResponse::Handled;
-        }));
-    // The library's default, SO_REUSEPORT, would let a second server share our port unnoticed;
-    // SO_REUSEADDR only lets a restarted server take it back at once. The library writes the
-    // headers and the body of an answer apart; with Nagle's algorithm on, the body would wait for
-    // the client's delayed acknowledgement of the headers (40 ms on every kept connection).
-    // Accepted connections inherit TCP_NODELAY from the listening socket.
-    server->set_tcp_nodelay(true);
-    server->set_socket_options([](socket_t sock) {
-      const int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    });
-    server->Get("/", [this](const httplib::Request &req, httplib::Response &res) {
-      Serve(req, res, false);
-    });
-    server->Post("/", [this](const httplib::Request &req, httplib::Response &res) {
-      Serve(req, res, true);
-    });
-    const auto asset = [&server](std::string_view url, std::string_view content, const char *type) {
-      server->Get(std::string(url),
-                  [content, type](const httplib::Request &, httplib::Response &res) {
-                    res.set_header("Cache-Control", "max-age=3600");
-                    res.set_content(content.data(), content.size(), type);
-                  });
+  // Every answer carries the security headers; then the answer by method and path.
+  void Route(const httplib::Request &req, httplib::Response &res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("Referrer-Policy", "same-origin");
+    if (res.status == 413) {
+      res.set_content(RenderErrorPage(owner.settings_.DisplayName,
+                                      "Odeslaný formulář je příliš velký, nebyl zpracován."),
+                      "text/html; charset=utf-8");
+      return;
+    }
+    const bool get = req.method == "GET" || req.method == "HEAD";
+    if (req.path == "/" && (get || req.method == "POST"))
+      return Serve(req, res, !get);
+    const std::pair<std::string_view, std::pair<std::string_view, const char *>> assets[] = {
+        {StyleSheetUrl, {StyleSheet(), "text/css; charset=utf-8"}},
+        {LogoUrl, {Logo(), "image/svg+xml"}},
     };
-    asset(StyleSheetUrl, StyleSheet(), "text/css; charset=utf-8");
-    asset(LogoUrl, Logo(), "image/svg+xml");
-    return server;
+    for (const auto &[url, asset] : assets)
+      if (get && req.path == url) {
+        res.set_header("Cache-Control", "max-age=3600");
+        res.set_content(asset.first.data(), asset.first.size(), asset.second);
+        return;
+      }
+    res.status = 404;
   }
 
   void SweepUntilStopped() {
@@ -204,7 +187,6 @@ struct TIWServerController::Impl {
 
   std::mutex startStop; // one Start or Stop at a time
   std::unique_ptr<THttpServer> http;
-  std::thread listener;
   std::thread sweeper;
 
   std::mutex mutex; // guards the rest
@@ -222,12 +204,13 @@ int TIWServerController::Start(const std::string &host, int port) {
   std::lock_guard startStop(impl_->startStop);
   if (impl_->http)
     throw rtl::Exception("The server runs already");
-  auto http = impl_->NewHttpServer();
-  const int bound = http->Bind(host, port);
+  auto http = std::make_unique<THttpServer>(
+      settings_.Connections, MaxPostLength,
+      [this](const httplib::Request &req, httplib::Response &res) { impl_->Route(req, res); });
+  const int bound = http->Listen(host, port);
   if (bound <= 0)
     throw rtl::Exception(rtl::Format("Cannot listen on %s:%d", {host, port}));
   impl_->http = std::move(http);
-  impl_->listener = std::thread([this] { impl_->http->Serve(); });
   impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
   std::lock_guard lock(impl_->mutex);
   impl_->port = bound;
@@ -244,9 +227,8 @@ void TIWServerController::Stop() {
   std::lock_guard startStop(impl_->startStop);
   if (!impl_->http)
     return;
-  // The listener returns once the requests in progress are answered.
+  // Returns once the requests in progress are answered.
   impl_->http->Halt();
-  impl_->listener.join();
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
@@ -269,5 +251,13 @@ int TIWServerController::Port() const {
 }
 
 TSessionManager &TIWServerController::Sessions() { return impl_->sessions; }
+
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
 
 } // namespace iw

@@ -80,4 +80,8 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
+// Raises the process's soft limit of open files to its hard limit: every connection is an open
+// file, and the server takes as many as the limit leaves room for.
+void RaiseOpenFileLimit();
+
 } // namespace iw

@@ -30,13 +30,16 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/web/controls.h"
 #include "support/manualclock.h"
+#include "support/rawhttp.h"
 #include "support/speed.h"
 
 namespace iw {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::ConnectTo;
 using testsupport::Contains;
+using testsupport::RawExchange;
 using testsupport::TBrowser;
 using testsupport::TFields;
 using testsupport::UrlEncoded;
@@ -120,28 +123,6 @@ std::string Gunzip(const std::string &compressed) {
   inflateEnd(&stream);
   EXPECT_EQ(status, Z_STREAM_END);
   return text;
-}
-
-// The response to `request` as it arrives on the wire, before any client library reads it (the
-// library's client would decode the percent signs of a header).
-std::string RawExchange(int port, const std::string &request) {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  EXPECT_GE(sock, 0);
-  const timeval timeout{5, 0};
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string response;
-  if (connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-      send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
-      response.append(buffer, n);
-  }
-  close(sock);
-  return response;
 }
 
 // The value of a hidden field of the page's form, or "".
@@ -419,6 +400,70 @@ TEST_F(Server, CompressesPagesForBrowsersThatAcceptGzip) {
   EXPECT_FALSE(plain->has_header("Content-Encoding"));
   EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
   EXPECT_EQ(Gunzip(packed->body), plain->body);
+}
+
+TEST_F(Server, TakesFormsUpTo64KiBAndRefusesLargerOnesWithAPage) {
+  TBrowser browser(port);
+  browser.Get();
+  const TFields fields = {{"page", browser.page}, {"token", browser.token}, {"event", "btCopy"}};
+  // The body with an empty edText, to which the typed text adds its length, unencoded.
+  TFields empty = fields;
+  empty.push_back({"edText", ""});
+  const size_t frame = UrlEncoded(empty).size();
+  const struct {
+    size_t body;
+    int status;
+  } cases[] = {
+      {8193, 303}, // the HTTP library refused forms over 8 KiB
+      {64 << 10, 303},
+      {(64 << 10) + 1, 413},
+  };
+  for (const auto &c : cases) {
+    const std::string text(c.body - frame, 'a');
+    const auto result = browser.PostEvent("btCopy", {{"edText", text}});
+    ASSERT_TRUE(result) << c.body;
+    EXPECT_EQ(result->status, c.status) << c.body;
+    const std::string html = browser.Show();
+    EXPECT_EQ(Contains(html, ">" + text + "<"), c.status == 303) << c.body;
+    if (c.status == 413) {
+      EXPECT_TRUE(Contains(result->body, "Odeslaný formulář je příliš velký")) << result->body;
+    }
+  }
+}
+
+// Reads one answer of a kept connection: its head, and as much body as its Content-Length says.
+std::string ReadAnswer(int sock) {
+  std::string answer;
+  char byte;
+  while (!answer.ends_with("\r\n\r\n") && recv(sock, &byte, 1, 0) == 1)
+    answer += byte;
+  const size_t length = answer.find("\r\nContent-Length: ");
+  if (length == std::string::npos)
+    return answer;
+  size_t left = std::stoul(answer.substr(length + 18));
+  char buffer[4096];
+  for (ssize_t n; left > 0 && (n = recv(sock, buffer, std::min(left, sizeof buffer), 0)) > 0;) {
+    answer.append(buffer, n);
+    left -= n;
+  }
+  return answer;
+}
+
+TEST_F(Server, KeepsAConnectionForManyRequestsAndPromisesNoFewerInAKeepAliveHeader) {
+  const int sock = ConnectTo(port);
+  ASSERT_GE(sock, 0);
+  // The HTTP library answered "Keep-Alive: timeout=5, max=5" and served a thousand requests.
+  const std::string request = "GET /static/logo.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(send(sock, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()))
+        << i;
+    const std::string answer = ReadAnswer(sock);
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << i << answer;
+    EXPECT_FALSE(Contains(answer, "\r\nKeep-Alive:")) << answer;
+    EXPECT_FALSE(Contains(answer, "\r\nConnection: close")) << answer;
+  }
+  close(sock);
 }
 
 TEST_F(Server, ShowsAFailedHandlersMessageEscapedAndStaysOnThePage) {

@@ -1,0 +1,62 @@
+// HTTP on bare sockets, for tests that must see the server's answer as it comes on the wire (a
+// client library would decode its headers) or that choose the address a client comes from.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace testsupport {
+
+// A socket connected to the server's port on 127.0.0.1 from the address `from`, whose reads give
+// up after 10 seconds; -1 when it cannot connect.
+inline int ConnectTo(int port, const char *from = "127.0.0.1") {
+  const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0)
+    return -1;
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &source.sin_addr);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<uint16_t>(port));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const timeval timeout{10, 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  // The port is chosen at connect, for this server alone: bound at once, it could not be one
+  // that an earlier connection to any server still holds in TIME_WAIT, and thousands of
+  // connections run out of ports.
+  const int yes = 1;
+  setsockopt(sock, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
+  if (bind(sock, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
+      connect(sock, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
+    close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+inline bool SendAll(int sock, const std::string &data) {
+  return send(sock, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+}
+
+// One request on a connection of its own, from `from`; the whole answer until the server closes
+// the connection, "" when none came.
+inline std::string RawExchange(int port, const std::string &request,
+                               const char *from = "127.0.0.1") {
+  const int sock = ConnectTo(port, from);
+  std::string answer;
+  if (sock >= 0 && SendAll(sock, request)) {
+    char buffer[4096];
+    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, n);
+  }
+  if (sock >= 0)
+    close(sock);
+  return answer;
+}
+
+} // namespace testsupport
