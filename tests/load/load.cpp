@@ -353,7 +353,7 @@ bool LoadPhase(const testsupport::RavkProcess &ravk, const Options &options) {
               Megabytes(during.back()), Megabytes(after));
   if (options.settle > 0) {
     std::this_thread::sleep_for(std::chrono::seconds(options.settle));
-    std::printf("resident memory %d s later, once the idle connection threads have ended: "
+    std::printf("resident memory %d s later, after the server's sweeps gave free memory back: "
                 "%.1f MB\n",
                 options.settle, Megabytes(ravk.ResidentKiB()));
   }
