@@ -1,5 +1,5 @@
 // The connection side of the HTTP server: the listening socket, libmicrohttpd's event threads, the
-// pool of handler threads, the deadline of a request, gzip, and the handing over of requests and
+// handler threads, the deadline of a request, gzip, and the handing over of requests and
 // answers between the library and the handler.
 #include "platform/web/connections.h"
 
@@ -16,82 +16,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
-#include <vector>
+
+#include "platform/web/handlerthreads.h"
 
 namespace iw {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Threads for the handlers: a request that finds none waiting starts one more, up to the limit,
-// and a new request wakes one waiting thread only. They end with the pool.
-class THandlerThreads {
-public:
-  explicit THandlerThreads(size_t maxThreads) : maxThreads_(std::max<size_t>(maxThreads, 1)) {}
-
-  // Runs the queued jobs, then ends the threads.
-  ~THandlerThreads() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (auto &thread : threads_)
-      thread.join();
-  }
-
-  THandlerThreads(const THandlerThreads &) = delete;
-  THandlerThreads &operator=(const THandlerThreads &) = delete;
-
-  // Queues the job. Raises std::system_error when no thread can run it.
-  void Run(std::function<void()> job) {
-    std::unique_lock lock(mutex_);
-    if (waiting_ <= jobs_.size() && threads_.size() < maxThreads_) {
-      try {
-        threads_.emplace_back([this] { Work(); });
-      } catch (const std::system_error &) {
-        if (threads_.empty())
-          throw;
-        // The running threads take the job in their turn.
-      }
-    }
-    jobs_.push_back(std::move(job));
-    lock.unlock();
-    changed_.notify_one();
-  }
-
-private:
-  void Work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++waiting_;
-      changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      --waiting_;
-      if (jobs_.empty())
-        return;
-      const std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      lock.lock();
-    }
-  }
-
-  const size_t maxThreads_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  size_t waiting_ = 0;
-  bool stopping_ = false;
-};
 
 // An open connection: its socket, and by when it must have sent the request it is on whole.
 struct TLink {

@@ -1,13 +1,11 @@
 // The server under floods of connections: thousands of idle, trickling and junk-sending ones do
 // not keep a client of another address from its page and its login, nor grow the server's threads,
-// and the late ones are closed at their deadline; a burst of kept connections leaves new
-// connections as fast as on a fresh server.
+// and the late ones are closed at their deadline.
 #include "platform/web/server.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,14 +23,15 @@
 
 #include "platform/web/controls.h"
 #include "support/httpform.h"
+#include "support/openfiles.h"
 #include "support/rawhttp.h"
-#include "support/speed.h"
 
 namespace iw {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::AllowOpenFiles;
 using testsupport::ConnectTo;
 using testsupport::Contains;
 using testsupport::HiddenField;
@@ -55,21 +53,6 @@ public:
   }
   TIWLabel lbWho{*this, "lbWho", "host"};
 };
-
-// Both ends of every connection are files of a test's processes. Takes the hard limit as the
-// server's programs do, and raises that too where the machine lets root do it; false when the
-// limit stays below `files`.
-bool AllowOpenFiles(rlim_t files) {
-  RaiseOpenFileLimit();
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-    return false;
-  if (limit.rlim_cur >= files)
-    return true;
-  limit.rlim_max = std::max(limit.rlim_max, files);
-  limit.rlim_cur = files;
-  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
 
 // The value of a header of an answer, or "".
 std::string Header(const std::string &answer, const std::string &name) {
@@ -109,14 +92,8 @@ protected:
     port = server->Start("127.0.0.1", 0);
   }
 
-  void TearDown() override {
-    for (const int sock : sockets)
-      close(sock);
-  }
-
   std::unique_ptr<TIWServerController> server;
   int port = 0;
-  std::vector<int> sockets;
 };
 
 constexpr int IdleConnections = 10000, LateConnections = 2000;
@@ -295,64 +272,6 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
   EXPECT_EQ(outcome.lateClosedInTime, LateConnections);
   EXPECT_EQ(outcome.tricklingCutEarly, 0) << "trickling requests cut before their deadline";
   EXPECT_EQ(outcome.idleOpenAtEnd, IdleConnections) << "idle ones are kept for their idle time";
-}
-
-// New connections per second: each asks for the style sheet and closes.
-double NewConnectionsPerSecond(int port) {
-  constexpr int Count = 300;
-  const auto start = Clock::now();
-  for (int i = 0; i < Count; ++i)
-    if (!RawExchange(port,
-                     "GET /static/iw.css HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
-             .starts_with("HTTP/1.1 200 "))
-      return 0;
-  return Count / SecondsSince(start);
-}
-
-TEST_F(Flood, ABurstOfKeptConnectionsLeavesNewConnectionsAsFastAsOnAFreshServer) {
-  if (testsupport::Sanitized)
-    GTEST_SKIP() << "a speed figure: measured in the plain build";
-  constexpr int Burst = 1000;
-  if (!AllowOpenFiles(2 * Burst + 2000))
-    GTEST_SKIP() << "the open-file limit cannot be raised";
-  StartServer({});
-  TIWServerController fresh;
-  fresh.Pool.OnCreateDataModule = [] { return std::make_unique<rtl::TObject>(); };
-  fresh.Pool.Activate();
-  const int freshPort = fresh.Start("127.0.0.1", 0);
-
-  // A thousand browsers' kept connections, each after one request, then all closed.
-  const std::string request = "GET /static/iw.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  for (int i = 0; i < Burst; ++i) {
-    const int sock = ConnectTo(port);
-    ASSERT_GE(sock, 0) << i;
-    sockets.push_back(sock);
-    ASSERT_TRUE(SendAll(sock, request));
-  }
-  for (const int sock : sockets) {
-    char buffer[4096];
-    EXPECT_GT(recv(sock, buffer, sizeof buffer, 0), 0) << "an answer on a kept connection";
-  }
-  for (const int sock : sockets)
-    close(sock);
-  sockets.clear();
-
-  // The two servers take turns, each going first in every other one, so that a busy spell of
-  // the machine slows both alike; the best of six turns each.
-  double afterBurst = 0, onFresh = 0;
-  for (int turn = 0; turn < 6; ++turn) {
-    const int first = turn % 2 == 0 ? port : freshPort;
-    const int second = first == port ? freshPort : port;
-    const double a = NewConnectionsPerSecond(first), b = NewConnectionsPerSecond(second);
-    afterBurst = std::max(afterBurst, first == port ? a : b);
-    onFresh = std::max(onFresh, first == port ? b : a);
-  }
-  std::printf("new connections: %.0f/s on a fresh server, %.0f/s after a burst of %d kept ones\n",
-              onFresh, afterBurst, Burst);
-  ASSERT_GT(onFresh, 0);
-  ASSERT_GT(afterBurst, 0);
-  // The server that woke every idle connection thread on each accept fell to a twentieth.
-  EXPECT_LT(onFresh / afterBurst, 1.5);
 }
 
 } // namespace
