@@ -652,8 +652,9 @@ TEST_F(WebHttp, IdleAndTricklingConnectionsDoNotHoldUpALogin) {
               "connections\n",
               alone * 1000, loaded * 1000, connected);
   EXPECT_EQ(connected, 100);
-  // Starved, the login would wait for the idle connections to time out (seconds each round).
-  EXPECT_LT(loaded, 1.0 + 5 * alone);
+  // Starved, the login would wait for idle connections to reach their deadline of 5 seconds,
+  // round after round; a login on a busy machine takes a fraction of a second.
+  EXPECT_LT(loaded, 3.0);
 }
 
 TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
@@ -672,9 +673,9 @@ TEST_F(WebHttp, TheLoginPageComesNoSlowerOverAKeptConnectionThanOverANewOne) {
   std::printf("login page: %.0f requests/s on new connections, %.0f on one kept connection\n",
               perRound / fresh, perRound / kept);
   // A kept connection saves the connect, so it must not be slower; waiting on delayed
-  // acknowledgements made it many times slower. The margin is for the noise of a busy machine,
-  // where building the page takes most of the time of either kind.
-  EXPECT_LT(kept, 1.5 * fresh);
+  // acknowledgements cost it 40 ms a page. The margin of half that is far above what a busy
+  // machine adds to the best round.
+  EXPECT_LT((kept - fresh) / perRound, 0.020);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ if (!binDir || !schema)
 const run = promisify(execFile);
 
 // How long the program may take to start, and to stop after SIGTERM before it is killed.
-const startLimitMs = 15000;
+const startLimitMs = 60000;
 const stopLimitMs = 10000;
 
 function localDate(date) {

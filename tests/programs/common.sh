@@ -47,7 +47,8 @@ serves() {
   rm -f "$out"
   "$program" "$@" --port 0 --bind 127.0.0.1 >"$out" 2>&1 </dev/null &
   local pid=$!
-  for _ in $(seq 100); do
+  # Up to a minute to start: seconds on a quiet machine, more beside a full parallel run.
+  for _ in $(seq 600); do
     grep -q "serving on http://127.0.0.1:" "$out" && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

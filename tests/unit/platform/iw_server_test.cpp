@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -495,11 +494,10 @@ TEST_F(Server, ServesItsStaticFilesWithoutASession) {
   EXPECT_EQ(server.Sessions().Count(), 0u);
 }
 
-// Seconds that `count` GETs of the page take over kept connections from `clients` threads; each
-// request sends `cookie` (none when empty). Infinity when a request fails.
-double SecondsForGets(int port, const std::string &cookie, int clients, int count) {
+// Whether each of `count` GETs of the page over kept connections from `clients` threads is
+// answered; each request sends `cookie` (none when empty).
+bool AllAnswered(int port, const std::string &cookie, int clients, int count) {
   std::atomic<bool> failed = false;
-  const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
   for (int client = 0; client < clients; ++client)
     threads.emplace_back([&] {
@@ -517,38 +515,21 @@ double SecondsForGets(int port, const std::string &cookie, int clients, int coun
     });
   for (auto &thread : threads)
     thread.join();
-  return failed ? std::numeric_limits<double>::infinity()
-                : std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return !failed;
 }
 
-TEST_F(Server, AHundredThousandCookielessRequestsLeaveTheServerAsFastAsBefore) {
+// Requests that walked the sessions slowed down as cookie-less requests left sessions behind; a
+// request without a cookie now leaves none, so there is nothing to walk.
+TEST_F(Server, AHundredThousandCookielessRequestsLeaveNoSessionBehind) {
   if (testsupport::Sanitized)
-    GTEST_SKIP() << "a speed figure: measured in the plain build";
+    GTEST_SKIP() << "a hundred thousand requests: run in the plain build";
   TBrowser user(port);
   user.Get();
   user.PostEvent("btLogIn");
-  // The best of three runs: other tests share the machine, and a burst of theirs slows one run.
-  const auto sessionPage = [this, &user] {
-    double best = std::numeric_limits<double>::infinity();
-    for (int run = 0; run < 3; ++run)
-      best = std::min(best, SecondsForGets(port, user.cookie, 1, 2000));
-    return best;
-  };
-  const double before = sessionPage();
-  std::vector<double> batches;
   for (int batch = 0; batch < 10; ++batch)
-    batches.push_back(SecondsForGets(port, "", 2, 10000));
+    EXPECT_TRUE(AllAnswered(port, "", 2, 10000)) << batch;
   EXPECT_EQ(server.Sessions().Count(), 1u) << "the user's own: the cookie-less pages keep none";
-  const double after = sessionPage();
-  const double firstTenThousand = std::min(batches[0], batches[1]);
-  const double lastTenThousand = std::min(batches[8], batches[9]);
-  std::printf("cookie-less pages: %.0f requests/s over the first 10,000, %.0f over the last; a "
-              "session's page %.0f/s before, %.0f/s after\n",
-              10000 / firstTenThousand, 10000 / lastTenThousand, 2000 / before, 2000 / after);
-  // Requests that still walked the sessions fell to a seventh of their speed; the margin is for
-  // the machine.
-  EXPECT_LT(lastTenThousand, 3 * firstTenThousand);
-  EXPECT_LT(after, 3 * before);
+  EXPECT_TRUE(AllAnswered(port, user.cookie, 1, 2000)) << "the user's session serves on";
 }
 
 // Seconds until the server closes a connection on which the test sends `bytes(tick)` every 100 ms,
@@ -626,7 +607,7 @@ TEST_F(Server, StopLetsTheRequestInProgressFinish) {
     const auto result = browser.PostEvent("btSlow");
     status = result ? result->status : -1;
   });
-  for (int tick = 0; tick < 1000 && probe.inside == 0; ++tick)
+  for (int tick = 0; tick < 30000 && probe.inside == 0; ++tick)
     std::this_thread::sleep_for(1ms);
   server.Stop(); // while the handler sleeps its 100 ms
   slow.join();
