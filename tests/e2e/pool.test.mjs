@@ -15,9 +15,9 @@ after(() => browser?.close());
 
 test('a second browser gets the pool message while the first holds the data module, ' +
      'and gets in once the first session has expired', async (t) => {
-  // Short, yet well above what a heavily loaded machine takes for the few steps between two
+  // Short, yet far above what a heavily loaded machine takes for the few steps between two
   // requests of the first window (up to 4 seconds seen).
-  const timeoutSeconds = 10;
+  const timeoutSeconds = 20;
   const app = await startApp(t, { sessionTimeout: timeoutSeconds });
   const first = await openWindow(t, browser);
   const second = await openWindow(t, browser);
