@@ -222,8 +222,11 @@ void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl, memtable:
   VymazFinType(L);
   // Only the period that holds the stamp closes the balancing period, and it is judged once: on
   // the first row of the stamp's day after the balance carried in, so that a period that starts
-  // that day closes on what was carried in. A positive balance is erased there; a balance of 0 or
-  // below stays, and no later row closes the period.
+  // that day closes on what was carried in. The balance judged is the one at the end of the day
+  // before: the worked time of every earlier row against the plan up to that day, which counts
+  // an empty day too and leaves out the stamp's day, whose plan belongs to the new period. A
+  // positive balance is erased there; a balance of 0 or below stays, and no later row closes the
+  // period.
   int E =
       fSaldoFinish != nullptr ? fSaldoFinish->KonecObdobi(gl.Obdobi().OdI(), gl.Obdobi().DoI()) : 0;
   std::string N, W;
@@ -242,10 +245,12 @@ void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl, memtable:
     di = static_cast<int>(r.Int("DI"));
     lastRowDi = di;
     if (E > 0 && di >= E && r.Int("fondIndex") != CarryOverFund) {
+      const TObdobi &obdobi = gl.Obdobi();
+      const long double saldo = T - (E > obdobi.OdI() ? obdobi.Plan_Tento_Den(E - 1) : 0);
       E = 0;
-      if (rtl::CompareDateTime(L.Saldo_Celkem, 0) > 0) {
-        fVys->CorFinSaldo(L.Saldo_Celkem);
-        T -= L.Saldo_Celkem;
+      if (rtl::CompareDateTime(saldo, 0) > 0) {
+        fVys->CorFinSaldo(static_cast<double>(saldo));
+        T -= saldo;
         N = "Konec vyrovnávacího období";
         W = Computer;
         E = -1;

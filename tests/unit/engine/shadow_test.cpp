@@ -249,11 +249,21 @@ protected:
     return Sheet(kTb);
   }
 
+  // FINSAL holding one stamp that ends a balancing period, loaded into `finish`; the evaluator
+  // sees it once it is handed `finish`.
+  void Stamp(double final) {
+    testsupport::Build(ctx.db.Answer("select * from FINSAL"),
+                       {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
+                       {{int64_t{1}, final}});
+    finish.SetDataSet(ctx.db.Callback());
+  }
+
   testsupport::EvalContext ctx;
   TkbmMemTable kTb{"kTb"};
   TkbmMemTable kFondy{"kFondy"};
   TkbmMemTable *punchAnswer = nullptr;
   TkbmMemTable *fundAnswer = nullptr;
+  TSaldoFinish finish;
   TWorkaday w{[] { return rtl::EncodeDate(2024, 3, 15) + 0.5; }};
   std::vector<std::string> statements;
   std::vector<RFinType> details;
@@ -525,11 +535,7 @@ TEST_F(Workaday, NoteReachesTheDayTotal) {
 }
 
 TEST_F(Workaday, EndOfBalancingPeriodOnlyInThePeriodOfTheStamp) {
-  TSaldoFinish finish;
-  testsupport::Build(ctx.db.Answer("select * from FINSAL"),
-                     {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
-                     {{int64_t{1}, Wed6 + T(12, 0)}});
-  finish.SetDataSet(ctx.db.Callback());
+  Stamp(Wed6 + T(12, 0));
   // Monday 10:30 and Tuesday 8:30: 3:00 above the plan when Wednesday begins.
   const std::vector<P> days = {{Mon4, T(8, 0), 1},  {Mon4, T(19, 30), 2}, {Tue5, T(8, 0), 1},
                                {Tue5, T(17, 0), 2}, {Wed6, T(8, 0), 1},   {Wed6, T(16, 30), 2}};
@@ -570,13 +576,40 @@ TEST_F(Workaday, EndOfBalancingPeriodOnlyInThePeriodOfTheStamp) {
   EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), "02:30");
 }
 
+TEST_F(Workaday, EndOfBalancingPeriodIsJudgedOnTheBalanceAtTheEndOfTheDayBefore) {
+  // Stamp Wednesday 00:00. Monday 08:00-20:30 less a lunch of 1:00 = 11:30, 3:30 above its plan.
+  // Tuesday holds no work, and its plan of 8:00 leaves -4:30 at its end: nothing is erased on
+  // Wednesday, and Wednesday's 8:00 ends the days at 19:30 against 24:00.
+  Stamp(Wed6);
+  w.SetSaldoFinish(&finish);
+  struct Case {
+    const char *name;
+    std::vector<E> entries;
+    const char *tuesday;
+  };
+  const std::vector<Case> cases = {
+      {"an empty working day", {}, "5 empty"},
+      {"a day of an uncounted fund entry only",
+       {{Tue5, T(2, 0), 23}},
+       "5 fund* Lekar vysetreni nepočítá se"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Data(Mon4, Wed6,
+         {{Mon4, T(8, 0), 1}, {Mon4, T(20, 30), 2}, {Wed6, T(8, 0), 1}, {Wed6, T(16, 30), 2}},
+         c.entries);
+    EXPECT_EQ(Evaluate(Mon4, Wed6),
+              (Lines{"4 punch 08:00 v1 08:00", "4 punch 20:30 v2 08:00-20:30 12:30",
+                     "4 total 08:00-20:30 12:30 den 11:30 obed 01:00", c.tuesday,
+                     "6 punch 08:00 v1 08:00", "6 punch 16:30 v2 08:00-16:30 08:30",
+                     "6 total 08:00-16:30 08:30 den 08:00 obed 00:30"}));
+    EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), "-04:30");
+  }
+}
+
 TEST_F(Workaday, EndOfBalancingPeriodIsJudgedOnceOnTheStampsDay) {
   const int Thu7 = Fri1 + 6;
-  TSaldoFinish finish;
-  testsupport::Build(ctx.db.Answer("select * from FINSAL"),
-                     {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
-                     {{int64_t{1}, Tue5 + T(12, 0)}});
-  finish.SetDataSet(ctx.db.Callback());
+  Stamp(Tue5 + T(12, 0));
   w.SetSaldoFinish(&finish);
   // Monday 4:00 worked (-4:00), Tuesday 8:00 (-4:00 still), Wednesday 6:00-22:00 less a lunch of
   // 1:00 = 15:00 (+3:00), Thursday empty (-5:00). The period is judged on Tuesday's first row at
@@ -832,27 +865,43 @@ TEST_F(CarryOver, StoresTheBalanceOfAnAutomaticGroup) {
 }
 
 TEST_F(CarryOver, EndOfBalancingPeriodOnTheFirstDayClosesOnTheBalanceCarriedIn) {
-  // A stamp a second before the new year ends the period on 1 January, a holiday (plan 0).
+  // A stamp a second before a month begins ends the period on the month's first day, whose own
+  // plan belongs to the new period: what is judged there is the balance carried in.
   const int jan1 = static_cast<int>(rtl::EncodeDate(2025, 1, 1));
   const int jan2 = jan1 + 1, jan3 = jan1 + 2;
-  TSaldoFinish finish;
-  testsupport::Build(ctx.db.Answer("select * from FINSAL"),
-                     {{"PKEY", TFieldType::ftInteger}, {"FINAL", TFieldType::ftDateTime}},
-                     {{int64_t{1}, (jan1 - 1) + rtl::EncodeTime(23, 59, 59, 0)}});
-  finish.SetDataSet(ctx.db.Callback());
+  const int jul1 = static_cast<int>(rtl::EncodeDate(2024, 7, 1)), jul2 = jul1 + 1;
+  const double lateOn = rtl::EncodeTime(23, 59, 59, 0);
   w.SetSaldoFinish(&finish);
+  // 1 January is a holiday (plan 0); Monday 1 July a working day of 8:00.
   testsupport::Holidays(ctx.db, {static_cast<double>(jan1)});
   struct Case {
     const char *name;
+    double stamp;
+    int first, last;
     double saldo;
     std::vector<P> punches;
     Lines expected;
-    const char *last;
+    const char *end;
+  };
+  const std::vector<P> july = {
+      {jul1, T(8, 0), 1}, {jul1, T(16, 30), 2}, {jul2, T(8, 0), 1}, {jul2, T(16, 30), 2}};
+  const Lines julyRows = {"1 punch 16:30 v2 08:00-16:30 08:30",
+                          "1 total 08:00-16:30 08:30 den 08:00 obed 00:30",
+                          "2 punch 08:00 v1 08:00", "2 punch 16:30 v2 08:00-16:30 08:30",
+                          "2 total 08:00-16:30 08:30 den 08:00 obed 00:30"};
+  const auto closedInJuly = [&julyRows](const std::string &carried) {
+    Lines lines = {"1 carry Převod salda červen " + carried + " ed=COMPUTER",
+                   "1 punch 08:00 v1 08:00 'Konec vyrovnávacího období' ed=COMPUTER"};
+    lines.insert(lines.end(), julyRows.begin(), julyRows.end());
+    return lines;
   };
   const std::vector<Case> cases = {
       // +5:00 carried in against the holiday's plan of 0: erased on the holiday row, which keeps
       // the note. Thursday and Friday are empty: 0:00 against 16:00.
       {"a positive balance carried in is erased on the holiday",
+       (jan1 - 1) + lateOn,
+       jan1,
+       jan3,
        T(5, 0),
        {},
        {"1 carry Převod salda prosinec 05:00 ed=COMPUTER",
@@ -862,6 +911,9 @@ TEST_F(CarryOver, EndOfBalancingPeriodOnTheFirstDayClosesOnTheBalanceCarriedIn) 
       // lunch of 1:00 = 12:00 each: -3:00 + 24:00 against 16:00 = +5:00, with nothing erased
       // when the balance turns positive.
       {"a balance below zero carried in stays, however the month goes on",
+       (jan1 - 1) + lateOn,
+       jan1,
+       jan3,
        -T(3, 0),
        {{jan2, T(7, 0), 1}, {jan2, T(20, 0), 2}, {jan3, T(7, 0), 1}, {jan3, T(20, 0), 2}},
        {"1 carry Převod salda prosinec -03:00 ed=COMPUTER", "1 holiday Svátek den ",
@@ -869,13 +921,21 @@ TEST_F(CarryOver, EndOfBalancingPeriodOnTheFirstDayClosesOnTheBalanceCarriedIn) 
         "2 total 07:00-20:00 13:00 den 12:00 obed 01:00", "3 punch 07:00 v1 07:00",
         "3 punch 20:00 v2 07:00-20:00 13:00", "3 total 07:00-20:00 13:00 den 12:00 obed 01:00"},
        "05:00"},
+      // +3:00 carried in, all of it erased on 1 July's first row after the carry-over row, 1 July
+      // left out of the judgement. Monday and Tuesday 8:00 each against their plan: 0:00.
+      {"a positive balance carried in is erased whole on a working day", (jul1 - 1) + lateOn, jul1,
+       jul2, T(3, 0), july, closedInJuly("03:00"), ""},
+      // +10:00 is erased whole too, not 10:00 less the 8:00 planned on 1 July.
+      {"a balance carried in above the first day's plan is erased whole", (jul1 - 1) + lateOn, jul1,
+       jul2, T(10, 0), july, closedInJuly("10:00"), ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    Stamp(c.stamp);
     carry.in.SaldoFloat = c.saldo;
-    Data(jan1, jan3, c.punches);
-    EXPECT_EQ(Evaluate(jan1, jan3), c.expected);
-    EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), c.last);
+    Data(c.first, c.last, c.punches);
+    EXPECT_EQ(Evaluate(c.first, c.last), c.expected);
+    EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), c.end);
   }
 }
 
