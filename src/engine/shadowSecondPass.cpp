@@ -257,10 +257,12 @@ void TWorkaday::PrepisVypocty2(int gid, TFondVypocty &fv, TGlobal &gl, memtable:
       }
     }
     // A day total or holiday row that ends the period writes the note itself (UpravDen would
-    // write an empty one over what UpravFond wrote).
+    // write an empty one over what UpravFond wrote). Any other row that ends it takes the note
+    // but books an amount only as a counted fund row: an uncounted or struck fund entry adds
+    // nothing because the period ends on its day.
     const bool dayRow = K == Ord(TUcet::DayTotal) || K == Ord(TUcet::CreditedHoliday);
     if ((K == Ord(TUcet::CountedFund) || (E < 0 && !dayRow)) && !fondComp) {
-      UpravFond(L, T, N, W, gl, r.Float("fondSuma"));
+      UpravFond(L, T, N, W, gl, K == Ord(TUcet::CountedFund) ? r.Float("fondSuma") : 0);
       N.clear();
       W.clear();
       E = std::max(E, 0);

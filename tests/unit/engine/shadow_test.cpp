@@ -607,6 +607,55 @@ TEST_F(Workaday, EndOfBalancingPeriodIsJudgedOnTheBalanceAtTheEndOfTheDayBefore)
   }
 }
 
+TEST_F(Workaday, EndOfBalancingPeriodOnAFundEntryBooksOnlyWhatCounts) {
+  // Stamp Wednesday 00:00; Monday 10:30 and Tuesday 8:30 leave +3:00 at the end of Tuesday. A
+  // fund entry of Wednesday sorts before the day's punches, so it is the row that closes the
+  // period: it takes the note, 3:00 is erased there, and the entry adds what it adds without the
+  // stamp. Wednesday's 8:00 meets its plan.
+  Stamp(Wed6);
+  w.SetSaldoFinish(&finish);
+  Tini({{"ZobrazujSkrty", "1"}});
+  struct Case {
+    const char *name;
+    E entry;
+    const char *row;
+    const char *end;
+  };
+  const std::vector<Case> cases = {
+      {"an uncounted entry adds nothing",
+       {Wed6, T(2, 0), 23},
+       "6 fund Lekar vysetreni nepočítá se 'Konec vyrovnávacího období' ed=COMPUTER",
+       ""},
+      {"a struck entry adds nothing",
+       {Wed6, T(8, 0), 21, 30001},
+       "6 fund Dovolena 'Konec vyrovnávacího období' ed=COMPUTER",
+       ""},
+      {"a counted entry adds its time after the erasure",
+       {Wed6, T(2, 0), 21},
+       "6 fund Dovolena 02:00 'Konec vyrovnávacího období' ed=COMPUTER",
+       "02:00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Data(Mon4, Wed6,
+         {{Mon4, T(8, 0), 1},
+          {Mon4, T(19, 30), 2},
+          {Tue5, T(8, 0), 1},
+          {Tue5, T(17, 0), 2},
+          {Wed6, T(8, 0), 1},
+          {Wed6, T(16, 30), 2}},
+         {c.entry}, true);
+    EXPECT_EQ(Evaluate(Mon4, Wed6),
+              (Lines{"4 punch 08:00 v1 08:00", "4 punch 19:30 v2 08:00-19:30 11:30",
+                     "4 total 08:00-19:30 11:30 den 10:30 obed 01:00", "5 punch 08:00 v1 08:00",
+                     "5 punch 17:00 v2 08:00-17:00 09:00",
+                     "5 total 08:00-17:00 09:00 den 08:30 obed 00:30", c.row,
+                     "6 punch 08:00 v1 08:00", "6 punch 16:30 v2 08:00-16:30 08:30",
+                     "6 total 08:00-16:30 08:30 den 08:00 obed 00:30"}));
+    EXPECT_EQ(core::FloatToTime(details.back().Saldo_Celkem), c.end);
+  }
+}
+
 TEST_F(Workaday, EndOfBalancingPeriodIsJudgedOnceOnTheStampsDay) {
   const int Thu7 = Fri1 + 6;
   Stamp(Tue5 + T(12, 0));
