@@ -261,7 +261,8 @@ void TShift::PripravPlan(int a, int count) {
   fCalendar.First();
   while (!fCalendar.Eof() && rtl::Trunc(Float(fCalendar, "DI") + Zero) < a)
     fCalendar.Next();
-  if (!fCalendar.Eof())
+  fPlanFromCalendar = !fCalendar.Eof();
+  if (fPlanFromCalendar)
     ClearPlan(a, count);
   long double sum = Zero;
   while (!fCalendar.Eof() && Float(fCalendar, "DI") <= count) {
@@ -280,6 +281,12 @@ void TShift::PripravPlan(int a, int count) {
       carried = obdobi.Plan_Tento_Den(i);
     }
   }
+}
+
+void TShift::LowerPlanByFund(int day, long double amount) {
+  if (fPlanFromCalendar && (day < fcOdI || day > fcDoI))
+    return;
+  G().Obdobi().UpravPlan(day, amount);
 }
 
 // --- Shift determination ---------------------------------------------------------------------

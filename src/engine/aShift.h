@@ -250,6 +250,10 @@ private:
   void ZviditelniPosledni(int gid, int di);
   // The running plan of day di, as the result rows carry it.
   double PlanOfDay(int di) const;
+  // A fund lowers the running plan by amount from day on. A plan built from the calendar counts
+  // from the first evaluated day: a fund dated outside the evaluated days belongs to its own
+  // month's plan and lowers none of it.
+  void LowerPlanByFund(int day, long double amount);
   // Fills the day, weekday and day-type columns of the current kTb row for date dt.
   void DayColumns(double dt);
 
@@ -266,6 +270,7 @@ private:
   core::TOnDataSet fSelect;
   int fGid = 0;
   int fcOdI = 0, fcDoI = 0;
+  bool fPlanFromCalendar = false; // PripravPlan built the evaluated days' plan from the calendar
   memtable::TBookmark bmP;
   std::unique_ptr<TCrosTable> fCrosTable;
   TFondyDef *fFondyDef = nullptr;

@@ -122,7 +122,7 @@ void TShift::InsertSpecial(double DT, int So, int di) {
   t.FieldByName("fondStravenka").SetAsInteger(stravenky);
   if (pricitani > 0) {
     if (pricitani == 2)
-      G().Obdobi().UpravPlan(static_cast<int>(rtl::Trunc(DT)), amount);
+      LowerPlanByFund(static_cast<int>(rtl::Trunc(DT)), amount);
     ADateChunk.Pr = ADateChunk.Od = -di;
     ADateChunk.Soucet = ADateChunk.Den = amount;
     ADateChunk.ob = ADateChunk.Prescas = Zero;
@@ -201,7 +201,7 @@ void TShift::DoAutoFondy(long double Pr, long double Od, long double Amount, con
     t.Edit();
     t.FieldByName("fondPricitani").SetAsInteger(2);
     t.FieldByName("vliv").SetAsInteger(12);
-    G().Obdobi().UpravPlan(static_cast<int>(rtl::Trunc(Pr + Zero)), Amount);
+    LowerPlanByFund(static_cast<int>(rtl::Trunc(Pr + Zero)), Amount);
     t.Post();
     fund(2);
   }

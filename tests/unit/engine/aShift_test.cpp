@@ -577,6 +577,66 @@ TEST_F(ShiftRun, ThePlanComesFromTheCalendar) {
   EXPECT_EQ(shift->Global()->Obdobi().OriginalPlan(), Zero);
 }
 
+// A fund that lowers the plan, dated 30 April, which a longest shift of a day or more loads with
+// May. May's plan comes from its calendar, the morning shift on each of its 23 weekdays, and
+// starts afresh on 1 May: the fund belongs to April's plan and lowers none of May's. With 2 May
+// worked 06:00-14:00 (8 hours), 16 hours are planned by the 2nd, the balance is -8 hours and the
+// month plans 184 hours, as with a longest shift of 12 hours, whose context begins on 1 May.
+// Without calendar rows the context's own plan stays, and with a longest shift of a day it counts
+// from 30 April: 8 hours that day, so the sickness of 8 hours lowers it to the same figures.
+TEST_F(ShiftRun, AFundBeforeTheMonthLowersOnlyAPlanThatCountsItsDay) {
+  Month(2024, 5);
+  std::vector<CalRow> weekdays;
+  for (int d = first; d <= last; ++d)
+    if (rtl::DayOfWeek(d) >= 2 && rtl::DayOfWeek(d) <= 6)
+      weekdays.push_back({d, Ranni});
+  // A departure at the doctor's probe on 30 April 10:00 starts a fund up to 12:00.
+  fundtest::Trigger doctor = fundtest::AddHour();
+  doctor.plusdny = 0;
+  doctor.minusnorma = 1;
+  struct Case {
+    const char *name;
+    int dmax;
+    std::vector<CalRow> calendar;
+    std::vector<fundtest::Trigger> triggers;
+    std::vector<Punch> april;
+  };
+  const std::vector<Case> cases = {
+      {"a sickness of 8 hours", 25, weekdays, {}, {{At(0, 8, 0), 2, 0, "", 0}}},
+      {"4 hours of a fund that claims both kinds", 25, weekdays, {}, {{At(0, 4, 0), 4, 0, "", 0}}},
+      {"a sickness of 8 hours before a context that begins on 1 May",
+       12,
+       weekdays,
+       {},
+       {{At(0, 8, 0), 2, 0, "", 0}}},
+      {"an automatic fund that lowers the plan",
+       25,
+       weekdays,
+       {doctor},
+       {In(At(0, 6, 0)), {At(0, 10, 0), 3, 1, "", 0}, In(At(0, 12, 0)), Out(At(0, 14, 0))}},
+      {"a sickness of 8 hours against the context's own plan",
+       25,
+       {},
+       {},
+       {{At(0, 8, 0), 2, 0, "", 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    person.dmax = c.dmax;
+    fundtest::SettingsRows(ctx.db.Answer(fundtest::SettingsSql()), c.triggers);
+    std::vector<Punch> punches = c.april;
+    punches.push_back(In(At(2, 6, 0)));
+    punches.push_back(Out(At(2, 14, 0)));
+    Run(TriSmeny, c.calendar, punches);
+    TkbmMemTable &v = shift->Vys();
+    ASSERT_TRUE(v.Locate("DI;SM_KEY", {int64_t{first + 1}, int64_t{Ranni.key}}));
+    EXPECT_EQ(Lines({Hms(v.FieldByName("plan_ke_dnu").AsFloat()),
+                     Hms(v.FieldByName("saldo_ke_dnu").AsFloat()),
+                     Hms(shift->Global()->Obdobi().Plan_Tento_Den(last))}),
+              Lines({"16:00:00", "-8:00:00", "184:00:00"}));
+  }
+}
+
 // A night that misses day 1's calendar shift gets its error row after the departure of day 2 was
 // written; the empty days added later are numbered after every row, so no two rows share a PKEY.
 TEST_F(ShiftRun, RowsAddedAfterThePairingGetNewNumbers) {
