@@ -72,10 +72,10 @@ void TfLogin::DoLogin() {
   const std::string &address = iw::TSession::Current().ClientAddress();
   // Before the data module is taken: a refused attempt must not keep other users from it.
   iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
-  const bool checked = throttle.BeforeAttempt(address, name);
+  const bool checked = throttle.BeforeAttempt(address);
   if (!checked || !Dmd().fLogin->CheckPassword(name, password)) {
     if (checked)
-      throttle.Failed(address, name);
+      throttle.Failed(address);
     rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
                                  {Printable(name), address}));
     iwLog.Caption = checked ? "Spatne zadany login/password"
@@ -83,7 +83,6 @@ void TfLogin::DoLogin() {
     iwPassword.Text.clear();
     return;
   }
-  throttle.Succeeded(name);
   Tdmd &module = Dmd();
   iwLog.Caption = "login OK";
   module.Prihlaseni(module.fLogin->lgNum());

@@ -44,8 +44,7 @@ public:
 
   // Declared first so that it outlives the sessions, which give its module back as they end.
   TDataModulePool Pool;
-  // Refuses unchecked the logins from an address, or for a name, that keeps failing, beyond one
-  // every few seconds.
+  // Refuses unchecked the logins from an address that keeps failing, beyond one every few seconds.
   TFailureThrottle LoginThrottle;
 
   // Set both before the server starts. OnNewSession gives a new session its object and may Move

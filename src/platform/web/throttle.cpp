@@ -1,5 +1,4 @@
-// The failure throttle: a table of addresses and one of names with their failures and turns, under
-// one mutex.
+// The failure throttle: a table of addresses with their failures and turns, under one mutex.
 #include "platform/web/throttle.h"
 
 #include <algorithm>
@@ -16,56 +15,38 @@ int64_t TFailureThrottle::NowMilliseconds() const {
   return std::llround(clock_() * rtl::MSecsPerDay);
 }
 
-TFailureThrottle::TRecord *TFailureThrottle::Throttled(TTable &table, const std::string &key,
-                                                       int64_t now) {
-  const auto found = table.find(key);
-  if (found == table.end() || found->second.failures < settings_.FreeFailures ||
-      now - found->second.last >= settings_.Forget.count())
-    return nullptr;
-  return &found->second;
-}
-
-bool TFailureThrottle::BeforeAttempt(const std::string &address, const std::string &name) {
+bool TFailureThrottle::BeforeAttempt(const std::string &address) {
   std::lock_guard lock(mutex_);
   const int64_t now = NowMilliseconds();
-  TRecord *const records[] = {Throttled(addresses_, address, now), Throttled(names_, name, now)};
-  for (const TRecord *record : records)
-    if (record && now < record->nextTurn)
-      return false;
-  for (TRecord *record : records)
-    if (record)
-      record->nextTurn = now + settings_.Delay.count();
+  const auto found = addresses_.find(address);
+  if (found == addresses_.end() || found->second.failures < settings_.FreeFailures ||
+      now - found->second.last >= settings_.Forget.count())
+    return true;
+  TRecord &record = found->second;
+  if (now < record.nextTurn)
+    return false;
+  record.nextTurn = now + settings_.Delay.count();
   return true;
 }
 
-void TFailureThrottle::Count(TTable &table, const std::string &key, int64_t now) {
-  if (table.size() >= settings_.MaxRecords && !table.contains(key)) {
+void TFailureThrottle::Failed(const std::string &address) {
+  std::lock_guard lock(mutex_);
+  const int64_t now = NowMilliseconds();
+  if (addresses_.size() >= settings_.MaxRecords && !addresses_.contains(address)) {
     // Forgotten records go first; when none is, the table starts again rather than grow.
-    std::erase_if(table, [&](const auto &entry) {
+    std::erase_if(addresses_, [&](const auto &entry) {
       return now - entry.second.last >= settings_.Forget.count();
     });
-    if (table.size() >= settings_.MaxRecords)
-      table.clear();
+    if (addresses_.size() >= settings_.MaxRecords)
+      addresses_.clear();
   }
-  TRecord &record = table[key];
+  TRecord &record = addresses_[address];
   if (now - record.last >= settings_.Forget.count())
     record.failures = 0;
   ++record.failures;
   record.last = now;
   if (record.failures >= settings_.FreeFailures)
     record.nextTurn = std::max(record.nextTurn, now + settings_.Delay.count());
-}
-
-void TFailureThrottle::Failed(const std::string &address, const std::string &name) {
-  std::lock_guard lock(mutex_);
-  const int64_t now = NowMilliseconds();
-  Count(addresses_, address, now);
-  Count(names_, name, now);
-}
-
-void TFailureThrottle::Succeeded(const std::string &name) {
-  std::lock_guard lock(mutex_);
-  names_.erase(name);
 }
 
 } // namespace iw
