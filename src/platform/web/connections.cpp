@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -30,10 +32,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An open connection: its socket, and by when it must have sent the request it is on whole.
+// An open connection: its socket, by when it must have sent the request it is on whole, and the
+// event thread that serves it.
 struct TLink {
   int fd;
   Clock::time_point deadline;
+  MHD_Connection *connection;
+  std::thread::id thread;
   bool cut = false;
 };
 
@@ -157,13 +162,15 @@ struct THttpServer::Impl {
     std::lock_guard lock(self.linksMutex);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      auto *link = new TLink{info ? info->connect_fd : -1, self.WaitingDeadline()};
+      auto *link = new TLink{info ? info->connect_fd : -1, self.WaitingDeadline(), connection,
+                             std::this_thread::get_id()};
       self.links.insert(link);
       *socketContext = link;
     } else if (auto *link = static_cast<TLink *>(*socketContext)) {
       // The library tells of the close before it closes the socket, so the watcher never shuts
       // a socket that has been given to a newer connection.
       self.links.erase(link);
+      self.heads.erase(link);
       delete link;
       *socketContext = nullptr;
     }
@@ -177,6 +184,7 @@ struct THttpServer::Impl {
       std::lock_guard lock(self.linksMutex);
       exchange->link->deadline =
           std::min(exchange->link->deadline, Clock::now() + self.settings.RequestTime);
+      self.heads.insert(exchange->link);
     }
     return exchange;
   }
@@ -207,6 +215,10 @@ struct THttpServer::Impl {
       return MHD_NO;
     if (!exchange->started) {
       exchange->started = true;
+      if (exchange->link) {
+        std::lock_guard lock(self.linksMutex);
+        self.heads.erase(exchange->link);
+      }
       const char *length =
           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
       exchange->tooLarge = length && std::strtoull(length, nullptr, 10) > self.maxBody;
@@ -230,6 +242,46 @@ struct THttpServer::Impl {
     if (exchange->tooLarge)
       return self.RefuseTooLarge(connection, *exchange, url, method);
     return self.Dispatch(connection, *exchange, url, method);
+  }
+
+  // Each of the library's messages. libmicrohttpd 0.9.75 (Debian 12's) writes the status line and
+  // the headers of an error answer of its own twice when it refuses a request after reading its
+  // head whole: a Content-Length that is no number (400) or too large a one (413), or more cookies
+  // than a connection's memory holds (431). Such a request never reaches the handler, and the
+  // library's message of the refusal is the one call into this code between its refusal and its
+  // writing, made on the event thread that serves the connection. There the connection gets the
+  // answer once, from here, and its sending side is shut: the library's copy can no longer go
+  // out, and the library closes the connection when it tries to send it.
+  static void Logged(void *cls, const char *format, va_list arguments) {
+    char text[128];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    unsigned status = 0;
+    if (std::sscanf(text, "Error processing request (HTTP response code is %u", &status) == 1)
+      static_cast<Impl *>(cls)->AnswerRefusedHead(status);
+  }
+
+  // Answers `status` on the connection of this thread whose request's head has come whole and not
+  // reached the handler; there is at most one, the one the thread is on. A head refused before it
+  // came whole is answered once by the library itself, and is left to it.
+  void AnswerRefusedHead(unsigned status) {
+    std::lock_guard lock(linksMutex);
+    const auto thread = std::this_thread::get_id();
+    for (TLink *link : heads) {
+      if (link->thread != thread)
+        continue;
+      const auto *head =
+          MHD_get_connection_info(link->connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+      if (!head || head->header_size == 0)
+        continue;
+      const char *reason = MHD_get_reason_phrase_for(status);
+      const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " +
+                                 (reason ? reason : "") +
+                                 "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+      ::send(link->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::shutdown(link->fd, SHUT_WR);
+      heads.erase(link);
+      return;
+    }
   }
 
   // --- the steps of a request
@@ -372,6 +424,9 @@ struct THttpServer::Impl {
   std::condition_variable changed;
   std::condition_variable drained;
   std::unordered_set<TLink *> links;
+  // The links whose request's first line has come and whose handler has not been called yet. A
+  // request that never reaches its handler ends its connection.
+  std::unordered_set<TLink *> heads;
   size_t inFlight = 0; // dispatched requests whose answers are not sent yet
   bool stopping = false;
   bool watcherDone = false;
@@ -391,8 +446,9 @@ int THttpServer::Listen(const std::string &host, int port) {
     return 0;
   const auto idleSeconds = std::chrono::ceil<std::chrono::seconds>(impl.settings.IdleTime).count();
   impl.daemon = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::Access,
-      &impl, MHD_OPTION_LISTEN_SOCKET, impl.listening, MHD_OPTION_THREAD_POOL_SIZE,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
+      nullptr, &Impl::Access, &impl, MHD_OPTION_EXTERNAL_LOGGER, &Impl::Logged, &impl,
+      MHD_OPTION_LISTEN_SOCKET, impl.listening, MHD_OPTION_THREAD_POOL_SIZE,
       static_cast<unsigned>(std::max<size_t>(impl.settings.EventThreads, 1)),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max<long long>(idleSeconds, 1)),
       MHD_OPTION_CONNECTION_LIMIT, ConnectionLimit(), MHD_OPTION_NOTIFY_CONNECTION, &Impl::Notify,

@@ -477,6 +477,42 @@ TEST_F(Server, ShowsAFailedHandlersMessageEscapedAndStaysOnThePage) {
   EXPECT_EQ(browser.page, "fExample") << "the handler's Move is dropped";
 }
 
+// Requests whose head the HTTP library refuses itself once it has read it whole, and one that it
+// refuses while reading it: each is answered once, with the status line and headers once. The
+// library wrote those of the first three twice.
+TEST_F(Server, ARequestHeadThatTheLibraryRefusesGetsOneAnswer) {
+  std::string cookies;
+  for (int i = 0; i < 3000; ++i)
+    cookies += "c" + std::to_string(i) + "=1; ";
+  const std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const struct {
+    const char *what;
+    std::string request;
+    std::string status;
+  } cases[] = {
+      {"a Content-Length that is no number", head + "Content-Length: abc\r\n\r\n", "400"},
+      {"a Content-Length beyond any number",
+       head + "Content-Length: 99999999999999999999999\r\n\r\n", "413"},
+      {"more cookies than a connection's memory holds",
+       "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookies + "\r\n\r\n", "431"},
+      {"a head larger than a connection's memory",
+       "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(40000, 'a') + "\r\n\r\n",
+       "431"},
+  };
+  for (const auto &c : cases) {
+    const std::string answer = RawExchange(port, c.request);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << c.what << "\n" << answer;
+    size_t lines = 0;
+    for (size_t at = answer.find("HTTP/1."); at != std::string::npos;
+         at = answer.find("HTTP/1.", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << c.what << "\n" << answer;
+  }
+  TBrowser browser(port);
+  browser.Get();
+  EXPECT_EQ(browser.page, "fExample") << "the server serves on";
+}
+
 TEST_F(Server, ServesItsStaticFilesWithoutASession) {
   TBrowser browser(port);
   const std::pair<const char *, const char *> files[] = {
