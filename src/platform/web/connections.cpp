@@ -368,8 +368,12 @@ struct THttpServer::Impl {
       answer = httplib::Response();
       answer.status = 500;
     }
-    if (!answer.body.empty() && Compressible(answer.get_header_value("Content-Type")) &&
-        exchange.request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos)
+    if (answer.body.empty() || !Compressible(answer.get_header_value("Content-Type")))
+      return;
+    // The answer depends on what the browser accepts, whichever way it goes: a cache between the
+    // server and the browsers must not hand the gzipped one to a browser that did not ask for it.
+    answer.set_header("Vary", "Accept-Encoding");
+    if (exchange.request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos)
       if (auto packed = Gzip(answer.body)) {
         answer.body = std::move(*packed);
         answer.set_header("Content-Encoding", "gzip");

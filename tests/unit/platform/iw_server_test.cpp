@@ -393,12 +393,17 @@ TEST_F(Server, SendsADownloadAsAnAttachmentWithASafeName) {
 
 TEST_F(Server, CompressesPagesForBrowsersThatAcceptGzip) {
   TBrowser browser(port);
-  const auto plain = browser.Get("/", "identity");
-  const auto packed = browser.Get("/", "gzip");
-  ASSERT_TRUE(plain && packed);
-  EXPECT_FALSE(plain->has_header("Content-Encoding"));
-  EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
-  EXPECT_EQ(Gunzip(packed->body), plain->body);
+  for (const char *url : {"/", "/static/iw.css"}) {
+    const auto plain = browser.Get(url, "identity");
+    const auto packed = browser.Get(url, "gzip");
+    ASSERT_TRUE(plain && packed) << url;
+    EXPECT_FALSE(plain->has_header("Content-Encoding")) << url;
+    EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip") << url;
+    EXPECT_EQ(Gunzip(packed->body), plain->body) << url;
+    // Both, so that a cache between the server and the browsers keeps them apart.
+    EXPECT_EQ(plain->get_header_value("Vary"), "Accept-Encoding") << url;
+    EXPECT_EQ(packed->get_header_value("Vary"), "Accept-Encoding") << url;
+  }
 }
 
 TEST_F(Server, TakesFormsUpTo64KiBAndRefusesLargerOnesWithAPage) {
