@@ -472,6 +472,11 @@ void THttpServer::Halt() {
   if (!impl.daemon)
     return;
   MHD_quiesce_daemon(impl.daemon);
+  // The library no longer takes connections from the socket, but the system would go on taking
+  // them into its backlog, and they would be reset once the socket is closed. Shut, the socket
+  // stops listening: new connections are refused at once. It stays open until the library has
+  // stopped, so that no event thread that still looks at it finds another file under its number.
+  ::shutdown(impl.listening, SHUT_RDWR);
   {
     std::unique_lock lock(impl.linksMutex);
     impl.stopping = true;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -62,6 +63,7 @@ struct TProbe {
   std::atomic<int> inside = 0;
   std::atomic<bool> overlapped = false;
   std::atomic<int> runs = 0;
+  std::atomic<bool> release = false; // lets the holding handler end
 };
 
 class TSecondPage : public TIWAppForm {
@@ -92,6 +94,13 @@ public:
     OnEvent("btDownload", [] {
       TSession::Current().SendDownload(
           {"PK\x03\x04 sheet", "application/vnd.ms-excel", "Nováková Jiřina po_01_2024_.xls"});
+    });
+    OnEvent("btHold", [&probe] {
+      ++probe.inside;
+      for (int tick = 0; tick < 30000 && !probe.release; ++tick)
+        std::this_thread::sleep_for(1ms);
+      --probe.inside;
+      ++probe.runs;
     });
     OnEvent("btFail", [] {
       TSession::Current().Move(std::make_unique<TSecondPage>());
@@ -655,6 +664,45 @@ TEST_F(Server, StopLetsTheRequestInProgressFinish) {
   EXPECT_EQ(status, 303) << "answered, not cut off";
   EXPECT_EQ(probe.runs, 1);
   EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
+// While the server waits for a request in progress, it listens no more: a new connection is refused
+// at once, where it was taken into the system's backlog and reset when the server closed. The
+// request in progress still gets its answer.
+TEST_F(Server, WhileStopWaitsForARequestNewConnectionsAreRefused) {
+  TBrowser browser(port);
+  browser.Get();
+  int status = 0;
+  std::jthread held([&] {
+    const auto result = browser.PostEvent("btHold");
+    status = result ? result->status : -1;
+  });
+  for (int tick = 0; tick < 30000 && probe.inside == 0; ++tick)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(probe.inside, 1);
+  std::jthread stop([&] { server.Stop(); });
+  // Stop shuts the socket at once; the bound of 5 s, within the browser's 10 s for the held
+  // answer, only keeps a server that goes on listening from hanging the test.
+  bool refused = false;
+  for (int tick = 0; tick < 500 && !refused; ++tick) {
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    refused = connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 &&
+              errno == ECONNREFUSED;
+    close(sock);
+    if (!refused)
+      std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(probe.runs, 0) << "refused while the request was still in progress";
+  probe.release = true;
+  stop.join();
+  held.join();
+  EXPECT_EQ(status, 303) << "answered, not cut off";
+  EXPECT_EQ(probe.runs, 1);
 }
 
 TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
