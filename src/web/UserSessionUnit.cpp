@@ -1,7 +1,7 @@
 #include "web/UserSessionUnit.h"
 
 #include "platform/rtl/dialogs.h"
-#include "platform/rtl/exceptions.h"
+#include "platform/web/form.h"
 
 namespace web {
 
@@ -15,7 +15,7 @@ Tdmd &TIWUserSession::DataMain() {
       // The reason names the database's host and file: it is for the server's operator, and
       // whoever is at the browser (anyone, before a login) learns only that it failed.
       rtl::ShowMessage(e.what());
-      throw rtl::Exception(DatabaseUnreachable);
+      throw iw::EUnavailable(DatabaseUnreachable);
     }
     fConnectionChecked = true;
   }

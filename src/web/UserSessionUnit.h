@@ -27,7 +27,7 @@ public:
   // The data module; the first call takes it from the pool and the session keeps it. Raises the
   // pool's error when another session holds it. The first call of each request makes sure that
   // the module's connection stands; when it cannot, the connection's error goes to the server's
-  // messages and the call raises rtl::Exception DatabaseUnreachable.
+  // messages and the call raises iw::EUnavailable DatabaseUnreachable.
   Tdmd &DataMain();
   void ReleaseModule();
   // The end of a request: a session that nobody is logged in to gives the module back.

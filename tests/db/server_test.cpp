@@ -85,7 +85,7 @@ TEST(ServerConnection, TheWebServerComesBackAfterTheDatabaseServerRestarts) {
   ASSERT_EQ(std::system((std::string(control) + " stop").c_str()), 0);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(logIn(status, body), "fLogin");
-  EXPECT_EQ(status, 500);
+  EXPECT_EQ(status, 503) << "try later";
   // Whoever is at the browser learns that the database cannot be reached, not where it is.
   EXPECT_TRUE(testsupport::Contains(body, "Databáze není dostupná, zkuste to prosím později"))
       << body;

@@ -25,6 +25,14 @@ public:
   using Exception::Exception;
 };
 
+// Raised by a page's handler when something it needs, such as the database, cannot be reached for
+// now: the server shows the message with 503, which tells browsers and whoever watches the server
+// to try again later.
+class EUnavailable : public rtl::Exception {
+public:
+  using Exception::Exception;
+};
+
 class TIWControl;
 
 // The fields that every page form posts besides the values of its controls. They cannot be used

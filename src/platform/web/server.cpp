@@ -122,6 +122,8 @@ struct TIWServerController::Impl {
     } catch (const ERefused &e) {
       // The page refused what was asked in its present state; the server did not fail.
       ShowError(res, e.what(), 409);
+    } catch (const EUnavailable &e) {
+      ShowError(res, e.what(), 503);
     } catch (const std::exception &e) {
       ShowError(res, e.what());
     } catch (...) {

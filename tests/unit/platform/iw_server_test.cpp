@@ -102,6 +102,7 @@ public:
       --probe.inside;
       ++probe.runs;
     });
+    OnEvent("btDown", [] { throw EUnavailable("Databáze není dostupná"); });
     OnEvent("btFail", [] {
       TSession::Current().Move(std::make_unique<TSecondPage>());
       throw rtl::Exception("Chyba <i>boom</i>");
@@ -489,6 +490,17 @@ TEST_F(Server, ShowsAFailedHandlersMessageEscapedAndStaysOnThePage) {
   EXPECT_FALSE(Contains(failed->body, "<i>"));
   browser.Get();
   EXPECT_EQ(browser.page, "fExample") << "the handler's Move is dropped";
+}
+
+TEST_F(Server, AnOutageComesAs503WithItsMessageAndTheSessionStaysOnItsPage) {
+  TBrowser browser(port);
+  browser.Get();
+  const auto down = browser.PostEvent("btDown");
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->status, 503) << "try later";
+  EXPECT_TRUE(Contains(down->body, "Databáze není dostupná")) << down->body;
+  browser.Get();
+  EXPECT_EQ(browser.page, "fExample");
 }
 
 // Requests whose head the HTTP library refuses itself once it has read it whole, and one that it
