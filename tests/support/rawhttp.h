@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -57,6 +58,46 @@ inline std::string RawExchange(int port, const std::string &request,
   if (sock >= 0)
     close(sock);
   return answer;
+}
+
+// Open sockets, closed with the object.
+struct TSockets {
+  TSockets() = default;
+  ~TSockets() {
+    for (const int sock : fds)
+      close(sock);
+  }
+  TSockets(const TSockets &) = delete;
+  TSockets &operator=(const TSockets &) = delete;
+
+  std::vector<int> fds;
+};
+
+// Opens `count` connections from `from`, one after another, each asking for the style sheet's
+// head; keeps in `kept` those that got their answer and closes the others. Returns how many got
+// it.
+inline int KeepConnections(int port, const char *from, int count, TSockets &kept) {
+  int answered = 0;
+  for (int i = 0; i < count; ++i) {
+    const int sock = ConnectTo(port, from);
+    char head[12] = {};
+    if (sock >= 0 && SendAll(sock, "HEAD /static/iw.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") &&
+        recv(sock, head, sizeof head, MSG_WAITALL) == sizeof head &&
+        std::string(head, sizeof head) == "HTTP/1.1 200") {
+      kept.fds.push_back(sock);
+      ++answered;
+    } else if (sock >= 0) {
+      close(sock);
+    }
+  }
+  return answered;
+}
+
+// The head of a form post of `length` bytes, with `more` header lines, each ending in CRLF.
+inline std::string PostHead(size_t length, const std::string &more = "") {
+  return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+         "application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(length) + "\r\n" + more + "\r\n";
 }
 
 } // namespace testsupport

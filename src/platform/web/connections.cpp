@@ -449,15 +449,19 @@ int THttpServer::Listen(const std::string &host, int port) {
   if (impl.listening < 0)
     return 0;
   const auto idleSeconds = std::chrono::ceil<std::chrono::seconds>(impl.settings.IdleTime).count();
+  const unsigned connections = ConnectionLimit();
+  const auto perAddress = static_cast<unsigned>(std::max<size_t>(
+      1, std::min<size_t>(impl.settings.MaxConnectionsPerAddress, connections / 2)));
   impl.daemon = MHD_start_daemon(
       MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
       nullptr, &Impl::Access, &impl, MHD_OPTION_EXTERNAL_LOGGER, &Impl::Logged, &impl,
       MHD_OPTION_LISTEN_SOCKET, impl.listening, MHD_OPTION_THREAD_POOL_SIZE,
       static_cast<unsigned>(std::max<size_t>(impl.settings.EventThreads, 1)),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max<long long>(idleSeconds, 1)),
-      MHD_OPTION_CONNECTION_LIMIT, ConnectionLimit(), MHD_OPTION_NOTIFY_CONNECTION, &Impl::Notify,
-      &impl, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RequestStarted, &impl, MHD_OPTION_NOTIFY_COMPLETED,
-      &Impl::RequestEnded, &impl, MHD_OPTION_END);
+      MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress,
+      MHD_OPTION_NOTIFY_CONNECTION, &Impl::Notify, &impl, MHD_OPTION_URI_LOG_CALLBACK,
+      &Impl::RequestStarted, &impl, MHD_OPTION_NOTIFY_COMPLETED, &Impl::RequestEnded, &impl,
+      MHD_OPTION_END);
   if (!impl.daemon) {
     ::close(impl.listening);
     impl.listening = -1;

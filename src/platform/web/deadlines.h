@@ -20,6 +20,11 @@ struct TConnectionSettings {
   // The threads that run the handlers of requests read whole; a request that finds them all busy
   // waits for one.
   size_t MaxThreads = 64;
+  // How many connections one client address may hold at once; one over it is closed as it comes.
+  // An office behind one address, hundreds of browsers each keeping a few connections, stays
+  // below it. An address never holds more than half the connections that the open-file limit
+  // leaves room for, so that another address always finds one.
+  size_t MaxConnectionsPerAddress = 2000;
 };
 
 } // namespace iw

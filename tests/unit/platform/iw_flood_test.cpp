@@ -1,6 +1,7 @@
 // The server under floods of connections: thousands of idle, trickling and junk-sending ones do
 // not keep a client of another address from its page and its login, nor grow the server's threads,
-// and the late ones are closed at their deadline.
+// and the late ones are closed at their deadline; and one address holds no more than its cap of
+// connections.
 #include "platform/web/server.h"
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +37,11 @@ using testsupport::AllowOpenFiles;
 using testsupport::ConnectTo;
 using testsupport::Contains;
 using testsupport::HiddenField;
+using testsupport::KeepConnections;
+using testsupport::PostHead;
 using testsupport::RawExchange;
 using testsupport::SendAll;
+using testsupport::TSockets;
 using testsupport::UrlEncoded;
 
 double SecondsSince(Clock::time_point start) {
@@ -74,13 +79,103 @@ bool Closed(int sock) {
   }
 }
 
-int ThreadsOfThisProcess() {
+// A figure of this process from /proc/self/status, such as "Threads" or "VmRSS" (in kB); -1 when
+// there is none.
+long StatusFigure(const std::string &name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.starts_with("Threads:"))
-      return std::stoi(line.substr(8));
+    if (line.starts_with(name + ":"))
+      return std::stol(line.substr(name.size() + 1));
   return -1;
 }
+
+// The addresses the floods come from, in turn: none is the address of the client that is served
+// meanwhile, 127.0.0.2, and each gets a share of the flood below the server's cap of connections
+// for one address.
+constexpr int FloodAddresses = 8;
+std::string FloodAddress(int i) { return "127.0.0." + std::to_string(10 + i % FloodAddresses); }
+
+// What a browser from an address of its own saw: the login page, the time it took, the answer to
+// its login, and the page it was shown afterwards.
+struct TVisit {
+  std::string page;
+  double pageSeconds = 0;
+  std::string login;
+  std::string shown;
+};
+
+TVisit VisitAndLogIn(int port, const char *from) {
+  TVisit visit;
+  const auto asked = Clock::now();
+  visit.page =
+      RawExchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", from);
+  visit.pageSeconds = SecondsSince(asked);
+  const std::string setCookie = Header(visit.page, "Set-Cookie");
+  const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+  const std::string form = UrlEncoded({{"page", HiddenField(visit.page, "page")},
+                                       {"token", HiddenField(visit.page, "token")},
+                                       {"event", "btLogIn"}});
+  visit.login = RawExchange(
+      port, PostHead(form.size(), "Connection: close\r\nCookie: " + cookie + "\r\n") + form, from);
+  // A login may give the session a new id.
+  const std::string renewed =
+      Header(visit.login, "Set-Cookie").empty() ? setCookie : Header(visit.login, "Set-Cookie");
+  visit.shown = RawExchange(port,
+                            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " +
+                                renewed.substr(0, renewed.find(';')) + "\r\n\r\n",
+                            from);
+  return visit;
+}
+
+// A process of its own that floods the server: the open-file limit is each process's, and ours may
+// not be raised above the hard limit. It is forked at construction, while this process has no
+// other thread, and runs `flood` once Start has given it the server's port, with a pipe to the test
+// and one from it; it ends with `flood`, and the object waits for it.
+class TFloodProcess {
+public:
+  using TFlood = std::function<void(int port, int toTest, int fromTest)>;
+
+  explicit TFloodProcess(const TFlood &flood) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+      return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      int port = 0;
+      if (read(toChild[0], &port, sizeof port) == sizeof port)
+        flood(port, fromChild[1], toChild[0]);
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    toChild_ = toChild[1];
+    fromChild_ = fromChild[0];
+  }
+  ~TFloodProcess() {
+    close(toChild_);
+    close(fromChild_);
+    if (child_ > 0)
+      waitpid(child_, nullptr, 0);
+  }
+  TFloodProcess(const TFloodProcess &) = delete;
+  TFloodProcess &operator=(const TFloodProcess &) = delete;
+
+  bool Start(int port) { return child_ > 0 && Write(port); }
+  template <class T> bool Write(const T &value) {
+    return write(toChild_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+  }
+  // Waits for what the flood writes; false when it ended first.
+  template <class T> bool Read(T &value) {
+    return read(fromChild_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+  }
+
+private:
+  pid_t child_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+};
 
 class Flood : public ::testing::Test {
 protected:
@@ -119,16 +214,15 @@ struct TLateClient {
   double closedAfter = -1;
 };
 
-// The flood, run in a process of its own (the open-file limit is each process's, and ours may not
-// be raised above the hard limit): opens the idle and late connections to `port`, writes a byte to
-// `ready` once they are open, keeps the late ones sending until the server closes them, and
-// writes what it saw to `report`. The late ones are watched from their connecting on, however long
-// opening the others takes on a busy machine.
-void RunFlood(int port, int ready, int report) {
+// The flood, run in a TFloodProcess: opens the idle and late connections to `port` from the flood's
+// addresses, writes a byte to the test once they are open, keeps the late ones sending until the
+// server closes them, and writes what it saw to the test. The late ones are watched from their
+// connecting on, however long opening the others takes on a busy machine.
+void RunFlood(int port, int toTest, int) {
   TFloodOutcome outcome;
   std::vector<int> idle;
   for (int i = 0; i < IdleConnections; ++i)
-    if (const int sock = ConnectTo(port); sock >= 0)
+    if (const int sock = ConnectTo(port, FloodAddress(i).c_str()); sock >= 0)
       idle.push_back(sock);
   std::vector<TLateClient> late(LateConnections);
   std::atomic<int> opened = 0;
@@ -158,7 +252,7 @@ void RunFlood(int port, int ready, int report) {
   });
   for (int i = 0; i < LateConnections; ++i) {
     TLateClient &client = late[opened];
-    client.sock = ConnectTo(port);
+    client.sock = ConnectTo(port, FloodAddress(i).c_str());
     if (client.sock < 0)
       continue;
     client.connected = Clock::now();
@@ -171,7 +265,7 @@ void RunFlood(int port, int ready, int report) {
   allOpened = true;
   outcome.opened = idle.size() == IdleConnections && opened == LateConnections;
   const char byte = outcome.opened ? '1' : '0';
-  const bool told = write(ready, &byte, 1) == 1;
+  const bool told = write(toTest, &byte, 1) == 1;
   driver.join();
   for (int i = 0; i < opened; ++i) {
     const TLateClient &client = late[i];
@@ -186,7 +280,7 @@ void RunFlood(int port, int ready, int report) {
   }
   outcome.idleOpenAtEnd =
       static_cast<int>(std::count_if(idle.begin(), idle.end(), [](int s) { return !Closed(s); }));
-  if (told && write(report, &outcome, sizeof outcome) != sizeof outcome)
+  if (told && write(toTest, &outcome, sizeof outcome) != sizeof outcome)
     return;
 }
 
@@ -194,76 +288,37 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
   // Each process holds one end of every connection, and needs room for the rest.
   if (!AllowOpenFiles(IdleConnections + LateConnections + 1000))
     GTEST_SKIP() << "the open-file limit cannot be raised";
-  int toChild[2], fromChild[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(fromChild), 0);
-  // Forked while this process has no other thread.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int floodPort = 0;
-    if (read(toChild[0], &floodPort, sizeof floodPort) == sizeof floodPort)
-      RunFlood(floodPort, fromChild[1], fromChild[1]);
-    _exit(0);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-
+  TFloodProcess flood(RunFlood);
   TServerSettings settings;
   settings.Connections.RequestTime = 4s;
   settings.Connections.IdleTime = 120s; // the idle connections stay for the whole test
-  const int threadsBefore = ThreadsOfThisProcess();
+  const long threadsBefore = StatusFigure("Threads");
   StartServer(settings);
   ASSERT_GT(port, 0);
-  ASSERT_EQ(write(toChild[1], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+  ASSERT_TRUE(flood.Start(port));
   char ready = 0;
-  ASSERT_EQ(read(fromChild[0], &ready, 1), 1);
+  ASSERT_TRUE(flood.Read(ready));
   EXPECT_EQ(ready, '1') << "the flood could not open all its connections";
 
-  // A browser from another address: the page, then a login.
-  const auto asked = Clock::now();
-  const std::string page = RawExchange(
-      port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", "127.0.0.2");
-  const double pageSeconds = SecondsSince(asked);
-  const int threadsDuring = ThreadsOfThisProcess();
-  const std::string setCookie = Header(page, "Set-Cookie");
-  const std::string cookie = setCookie.substr(0, setCookie.find(';'));
-  const std::string form = UrlEncoded({{"page", HiddenField(page, "page")},
-                                       {"token", HiddenField(page, "token")},
-                                       {"event", "btLogIn"}});
-  const std::string login =
-      RawExchange(port,
-                  "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " + cookie +
-                      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                      std::to_string(form.size()) + "\r\n\r\n" + form,
-                  "127.0.0.2");
-  // A login may give the session a new id.
-  const std::string renewed =
-      Header(login, "Set-Cookie").empty() ? setCookie : Header(login, "Set-Cookie");
-  const std::string shown = RawExchange(port,
-                                        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: "
-                                        "close\r\nCookie: " +
-                                            renewed.substr(0, renewed.find(';')) + "\r\n\r\n",
-                                        "127.0.0.2");
+  const TVisit visit = VisitAndLogIn(port, "127.0.0.2");
+  const long threadsDuring = StatusFigure("Threads");
   std::printf("with %d idle and %d late connections open: a new address's page in %.0f ms; "
-              "the server's threads %d\n",
-              IdleConnections, LateConnections, pageSeconds * 1000, threadsDuring - threadsBefore);
-  EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n")) << page;
+              "the server's threads %ld\n",
+              IdleConnections, LateConnections, visit.pageSeconds * 1000,
+              threadsDuring - threadsBefore);
+  EXPECT_TRUE(visit.page.starts_with("HTTP/1.1 200 OK\r\n")) << visit.page;
   // The aim is under 100 ms; the bound leaves a shared machine room. The server that held a
   // thread per connection took 4 to 40 s, or gave no answer.
-  EXPECT_LT(pageSeconds, 5);
-  EXPECT_TRUE(login.starts_with("HTTP/1.1 303 ")) << login;
-  EXPECT_TRUE(Contains(shown, "přihlášen")) << shown;
+  EXPECT_LT(visit.pageSeconds, 5);
+  EXPECT_TRUE(visit.login.starts_with("HTTP/1.1 303 ")) << visit.login;
+  EXPECT_TRUE(Contains(visit.shown, "přihlášen")) << visit.shown;
   // The event threads, the handler threads and the timers, however many the connections.
-  const int bound =
-      static_cast<int>(settings.Connections.EventThreads + settings.Connections.MaxThreads) + 4;
+  const long bound =
+      static_cast<long>(settings.Connections.EventThreads + settings.Connections.MaxThreads) + 4;
   EXPECT_LE(threadsDuring - threadsBefore, bound) << threadsBefore << " threads before";
 
   TFloodOutcome outcome;
-  ASSERT_EQ(read(fromChild[0], &outcome, sizeof outcome), static_cast<ssize_t>(sizeof outcome));
-  waitpid(child, nullptr, 0);
-  close(toChild[1]);
-  close(fromChild[0]);
+  ASSERT_TRUE(flood.Read(outcome));
   std::printf("closed after their connecting: the last trickling connection %.1f s, the last "
               "junk-sending one %.1f s\n",
               outcome.lastTricklingClosed, outcome.lastJunkClosed);
@@ -272,6 +327,36 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
   EXPECT_EQ(outcome.lateClosedInTime, LateConnections);
   EXPECT_EQ(outcome.tricklingCutEarly, 0) << "trickling requests cut before their deadline";
   EXPECT_EQ(outcome.idleOpenAtEnd, IdleConnections) << "idle ones are kept for their idle time";
+}
+
+// An address that opens more connections than its cap: those over it are closed at once, those
+// it holds are served, another address logs in meanwhile, and the connections it gives back make
+// room again. Without the cap, one address took every connection the open-file limit allowed, and
+// every other address waited in vain.
+TEST_F(Flood, AnAddressHoldsNoMoreConnectionsThanItsCapWhileAnotherAddressLogsIn) {
+  constexpr int Cap = 20;
+  TServerSettings settings;
+  settings.Connections.MaxConnectionsPerAddress = Cap;
+  settings.Connections.IdleTime = 120s; // the held connections stay for the whole test
+  StartServer(settings);
+  ASSERT_GT(port, 0);
+  {
+    TSockets held;
+    EXPECT_EQ(KeepConnections(port, "127.0.0.1", Cap + 10, held), Cap);
+
+    const TVisit visit = VisitAndLogIn(port, "127.0.0.2");
+    EXPECT_TRUE(visit.page.starts_with("HTTP/1.1 200 OK\r\n")) << visit.page;
+    EXPECT_TRUE(visit.login.starts_with("HTTP/1.1 303 ")) << visit.login;
+    EXPECT_TRUE(Contains(visit.shown, "přihlášen")) << visit.shown;
+  }
+  // The held ones are closed: the server sees them go within moments, and 10 s is far more.
+  TSockets again;
+  for (int tick = 0; tick < 100 && again.fds.size() < Cap; ++tick) {
+    if (KeepConnections(port, "127.0.0.1", Cap - static_cast<int>(again.fds.size()), again) == 0)
+      std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(again.fds.size(), size_t{Cap}) << "connections given back make room for new ones";
+  EXPECT_EQ(KeepConnections(port, "127.0.0.1", 1, again), 0) << "and the cap holds again";
 }
 
 } // namespace
