@@ -100,4 +100,23 @@ inline std::string PostHead(size_t length, const std::string &more = "") {
          std::to_string(length) + "\r\n" + more + "\r\n";
 }
 
+// A connection from `from` that has sent the head of a form of `length` bytes and, once the server
+// has read the head (it answers "100 Continue" then), `sent` bytes of the form; -1 when the server
+// has not read the head within 10 seconds.
+inline int StartPost(int port, const char *from, size_t length, size_t sent) {
+  const int sock = ConnectTo(port, from);
+  if (sock < 0)
+    return -1;
+  std::string answer;
+  char byte;
+  if (SendAll(sock, PostHead(length, "Expect: 100-continue\r\n")))
+    while (!answer.ends_with("\r\n\r\n") && recv(sock, &byte, 1, 0) == 1)
+      answer += byte;
+  if (!answer.starts_with("HTTP/1.1 100 ") || !SendAll(sock, std::string(sent, 'a'))) {
+    close(sock);
+    return -1;
+  }
+  return sock;
+}
+
 } // namespace testsupport

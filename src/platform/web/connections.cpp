@@ -42,14 +42,69 @@ struct TLink {
   bool cut = false;
 };
 
+// A body up to this size takes no room in the budget of bodies being read: the application's forms
+// send a few hundred bytes, and such bodies hold no more than the requests' heads do.
+constexpr size_t SmallBody = 4 << 10;
+
+// The library's memory of each connection, which holds the request's head, its cookies taken
+// apart, and the answer's head. Half the library's default of 32 KiB: a browser's head of about a
+// kilobyte with our one cookie fits many times over, and so do 8 KB of other cookies in 10, or
+// 5 KB in 50; each connection that reads a body holds about 8 KB less.
+constexpr size_t ConnectionMemory = 16 << 10;
+
+// The room left for the bodies of the requests being read, shared by every connection.
+class TBodyRoom {
+public:
+  explicit TBodyRoom(size_t bytes) : left_(bytes) {}
+
+  // Takes `bytes`, if they are left.
+  bool Take(size_t bytes) {
+    size_t left = left_.load(std::memory_order_relaxed);
+    do {
+      if (left < bytes)
+        return false;
+    } while (!left_.compare_exchange_weak(left, left - bytes, std::memory_order_relaxed));
+    return true;
+  }
+  void Give(size_t bytes) { left_.fetch_add(bytes, std::memory_order_relaxed); }
+
+private:
+  std::atomic<size_t> left_;
+};
+
 // A request from its first line to its answer's last byte.
 struct TExchange {
-  explicit TExchange(TLink *link) : link(link) {}
+  TExchange(TLink *link, TBodyRoom &room) : link(link), room(room) {}
+  ~TExchange() { DropBody(); }
+  TExchange(const TExchange &) = delete;
+  TExchange &operator=(const TExchange &) = delete;
+
+  // Makes the body's share of the room `length` bytes; false, with nothing taken, when the room
+  // has not as much left.
+  bool Reserve(size_t length) {
+    if (length <= SmallBody || length <= reserved)
+      return true;
+    if (!room.Take(length - reserved))
+      return false;
+    reserved = length;
+    return true;
+  }
+  // Frees the body's memory and gives its share of the room back.
+  void DropBody() {
+    std::string().swap(body);
+    room.Give(reserved);
+    reserved = 0;
+  }
+
   TLink *const link;
+  TBodyRoom &room;
   bool started = false;
   bool dispatched = false;
-  bool tooLarge = false;
+  // Set when the body is refused: 413 over the server's limit, 503 without room. The rest of it
+  // is read and dropped, and the refusal answered at its end.
+  int refusal = 0;
   std::string body;
+  size_t reserved = 0; // the body's share of the room
   httplib::Request request;
   httplib::Response response;
   // Set by the handler's thread once the response is complete.
@@ -152,7 +207,7 @@ unsigned ConnectionLimit() {
 struct THttpServer::Impl {
   Impl(TConnectionSettings settings, size_t maxBody, THandler handler)
       : settings(settings), maxBody(maxBody), handler(std::move(handler)),
-        handlers(settings.MaxThreads) {}
+        handlers(settings.MaxThreads), bodyRoom(settings.BodyMemory) {}
 
   // --- the library's callbacks; `cls` is the Impl
 
@@ -179,7 +234,7 @@ struct THttpServer::Impl {
   // Called when a request's first line has arrived: from here, the request has its own time.
   static void *RequestStarted(void *cls, const char *, MHD_Connection *connection) {
     auto &self = *static_cast<Impl *>(cls);
-    auto *exchange = new TExchange(LinkOf(connection));
+    auto *exchange = new TExchange(LinkOf(connection), self.bodyRoom);
     if (exchange->link) {
       std::lock_guard lock(self.linksMutex);
       exchange->link->deadline =
@@ -219,29 +274,42 @@ struct THttpServer::Impl {
         std::lock_guard lock(self.linksMutex);
         self.heads.erase(exchange->link);
       }
-      const char *length =
-          MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-      exchange->tooLarge = length && std::strtoull(length, nullptr, 10) > self.maxBody;
+      // A body of a known length has its room from the start, and holds no more memory.
+      if (const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                           MHD_HTTP_HEADER_CONTENT_LENGTH))
+        if (const auto bytes = std::strtoull(length, nullptr, 10); self.Admit(*exchange, bytes))
+          exchange->body.reserve(bytes);
       return MHD_YES;
     }
     if (*size != 0) {
-      // A body over the limit is read and dropped, within the request's time, and refused at its
-      // end: a browser that is still sending when the answer comes and the connection closes
-      // shows a broken connection instead of the page.
-      if (exchange->tooLarge || exchange->body.size() + *size > self.maxBody) {
-        exchange->tooLarge = true;
-        exchange->body.clear();
-      } else {
+      // A refused body is read and dropped, within the request's time, and refused at its end: a
+      // browser that is still sending when the answer comes and the connection closes shows a
+      // broken connection instead of the page.
+      if (self.Admit(*exchange, exchange->body.size() + *size))
         exchange->body.append(data, *size);
-      }
       *size = 0;
       return MHD_YES;
     }
     if (exchange->answered.load(std::memory_order_acquire))
       return self.Send(connection, *exchange);
-    if (exchange->tooLarge)
-      return self.RefuseTooLarge(connection, *exchange, url, method);
+    if (exchange->refusal)
+      return self.Refuse(connection, *exchange, url, method);
     return self.Dispatch(connection, *exchange, url, method);
+  }
+
+  // Whether the request's body may grow to `length` bytes; if not, the body is refused and
+  // dropped.
+  bool Admit(TExchange &exchange, unsigned long long length) const {
+    if (exchange.refusal == 0) {
+      if (length > maxBody)
+        exchange.refusal = 413;
+      else if (!exchange.Reserve(length))
+        exchange.refusal = 503;
+      else
+        return true;
+    }
+    exchange.DropBody();
+    return false;
   }
 
   // Each of the library's messages. libmicrohttpd 0.9.75 (Debian 12's) writes the status line and
@@ -349,11 +417,10 @@ struct THttpServer::Impl {
     return MHD_YES;
   }
 
-  MHD_Result RefuseTooLarge(MHD_Connection *connection, TExchange &exchange, const char *url,
-                            const char *method) {
-    exchange.body.clear();
+  MHD_Result Refuse(MHD_Connection *connection, TExchange &exchange, const char *url,
+                    const char *method) {
     Fill(connection, exchange, url, method);
-    exchange.response.status = 413;
+    exchange.response.status = exchange.refusal;
     Answer(exchange);
     return Send(connection, exchange);
   }
@@ -419,6 +486,7 @@ struct THttpServer::Impl {
   const size_t maxBody;
   const THandler handler;
   THandlerThreads handlers;
+  TBodyRoom bodyRoom;
 
   int listening = -1;
   MHD_Daemon *daemon = nullptr;
@@ -458,10 +526,10 @@ int THttpServer::Listen(const std::string &host, int port) {
       MHD_OPTION_LISTEN_SOCKET, impl.listening, MHD_OPTION_THREAD_POOL_SIZE,
       static_cast<unsigned>(std::max<size_t>(impl.settings.EventThreads, 1)),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max<long long>(idleSeconds, 1)),
-      MHD_OPTION_CONNECTION_LIMIT, connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress,
-      MHD_OPTION_NOTIFY_CONNECTION, &Impl::Notify, &impl, MHD_OPTION_URI_LOG_CALLBACK,
-      &Impl::RequestStarted, &impl, MHD_OPTION_NOTIFY_COMPLETED, &Impl::RequestEnded, &impl,
-      MHD_OPTION_END);
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
+      connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress, MHD_OPTION_NOTIFY_CONNECTION,
+      &Impl::Notify, &impl, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RequestStarted, &impl,
+      MHD_OPTION_NOTIFY_COMPLETED, &Impl::RequestEnded, &impl, MHD_OPTION_END);
   if (!impl.daemon) {
     ::close(impl.listening);
     impl.listening = -1;

@@ -19,8 +19,9 @@ namespace iw {
 class THttpServer {
 public:
   // Answers a request. For a request whose body is over the server's limit it is called with the
-  // response's status set to 413 and the body left out; otherwise the status is -1 (200 unless
-  // the handler sets another). What it raises is answered with a bare 500.
+  // response's status set to 413 and the body left out, and with 503 for one whose body finds no
+  // room in the memory for bodies being read; otherwise the status is -1 (200 unless the handler
+  // sets another). What it raises is answered with a bare 500.
   using THandler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
   THttpServer(TConnectionSettings settings, size_t maxBody, THandler handler);

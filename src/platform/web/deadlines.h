@@ -25,6 +25,11 @@ struct TConnectionSettings {
   // below it. An address never holds more than half the connections that the open-file limit
   // leaves room for, so that another address always finds one.
   size_t MaxConnectionsPerAddress = 2000;
+  // How many bytes the bodies of the requests being read may hold together. A body that would
+  // pass it is read and dropped, and refused with 503; bodies of a few kilobytes, as the
+  // application's forms are, never count. Tens of megabytes hold hundreds of bodies at the largest
+  // size the server takes.
+  size_t BodyMemory = 32 << 20;
 };
 
 } // namespace iw

@@ -152,9 +152,14 @@ struct TIWServerController::Impl {
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("X-Frame-Options", "DENY");
     res.set_header("Referrer-Policy", "same-origin");
-    if (res.status == 413) {
+    // Refused before it came whole: its body was over the limit, or the server held as many
+    // bodies as it may.
+    if (res.status == 413 || res.status == 503) {
       res.set_content(RenderErrorPage(owner.settings_.DisplayName,
-                                      "Odeslaný formulář je příliš velký, nebyl zpracován."),
+                                      res.status == 413
+                                          ? "Odeslaný formulář je příliš velký, nebyl zpracován."
+                                          : "Server je právě přetížen, formulář nebyl "
+                                            "zpracován, zkuste to prosím za chvíli znovu."),
                       "text/html; charset=utf-8");
       return;
     }

@@ -1,7 +1,7 @@
 // The server under floods of connections: thousands of idle, trickling and junk-sending ones do
 // not keep a client of another address from its page and its login, nor grow the server's threads,
-// and the late ones are closed at their deadline; and one address holds no more than its cap of
-// connections.
+// and the late ones are closed at their deadline; one address holds no more than its cap of
+// connections; and thousands of forms being sent hold a bounded memory.
 #include "platform/web/server.h"
 
 #include <arpa/inet.h>
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "support/httpform.h"
 #include "support/openfiles.h"
 #include "support/rawhttp.h"
+#include "support/speed.h"
 
 namespace iw {
 namespace {
@@ -41,6 +43,7 @@ using testsupport::KeepConnections;
 using testsupport::PostHead;
 using testsupport::RawExchange;
 using testsupport::SendAll;
+using testsupport::StartPost;
 using testsupport::TSockets;
 using testsupport::UrlEncoded;
 
@@ -357,6 +360,83 @@ TEST_F(Flood, AnAddressHoldsNoMoreConnectionsThanItsCapWhileAnotherAddressLogsIn
   }
   EXPECT_EQ(again.fds.size(), size_t{Cap}) << "connections given back make room for new ones";
   EXPECT_EQ(KeepConnections(port, "127.0.0.1", 1, again), 0) << "and the cap holds again";
+}
+
+constexpr int FormConnections = 10000;
+// Each sends most of a form of the largest size the server takes.
+constexpr size_t FormLength = 65000, FormSent = 60000;
+
+// Forms being sent, run in a TFloodProcess: connections from the flood's addresses each send most
+// of a large form, once the server has read its head, and wait. Writes to the test how many it
+// holds, and holds them until the test tells it to end, or ends itself.
+void SendFormsAndWait(int port, int toTest, int fromTest) {
+  TSockets forms;
+  for (int i = 0; i < FormConnections; ++i)
+    if (const int sock = StartPost(port, FloodAddress(i).c_str(), FormLength, FormSent); sock >= 0)
+      forms.fds.push_back(sock);
+  const int held = static_cast<int>(forms.fds.size());
+  char done = 0;
+  if (write(toTest, &held, sizeof held) == sizeof held && read(fromTest, &done, 1) < 0)
+    return;
+}
+
+// The bytes that the sockets of this process's server on `port` have received and the server has
+// not read yet.
+long UnreadBytes(int port) {
+  std::ifstream table("/proc/net/tcp");
+  long unread = 0;
+  std::string line;
+  std::getline(table, line); // the titles
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    if (state == "01" && std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == port)
+      unread += std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+  }
+  return unread;
+}
+
+// Ten thousand connections from several addresses, each sending most of a 64 KiB form and waiting:
+// the server's memory stays bounded, a whole form as large gets the error page with 503, and
+// another address logs in. Without a bound, each held its form and the library's memory for the
+// connection, and the server grew by over 800 MB; bounded, by under 200 MB.
+TEST_F(Flood, FormsBeingSentOnThousandsOfConnectionsHoldABoundedMemory) {
+  if (!AllowOpenFiles(FormConnections + 1000))
+    GTEST_SKIP() << "the open-file limit cannot be raised";
+  TFloodProcess flood(SendFormsAndWait);
+  TServerSettings settings;
+  // The forms are never finished: they stay for the whole test.
+  settings.Connections.RequestTime = 120s;
+  settings.Connections.IdleTime = 120s;
+  StartServer(settings);
+  ASSERT_GT(port, 0);
+  const long before = StatusFigure("VmRSS");
+  ASSERT_TRUE(flood.Start(port));
+  int held = 0;
+  ASSERT_TRUE(flood.Read(held));
+  EXPECT_EQ(held, FormConnections) << "forms whose head the server did not read";
+  // Once the server has read all that was sent, within a minute on a busy machine, it holds what
+  // it will hold.
+  for (int tick = 0; tick < 600 && UnreadBytes(port) > 0; ++tick)
+    std::this_thread::sleep_for(100ms);
+  const long during = StatusFigure("VmRSS");
+
+  const std::string large = RawExchange(
+      port, PostHead(FormLength, "Connection: close\r\n") + std::string(FormLength, 'a'),
+      "127.0.0.2");
+  const TVisit visit = VisitAndLogIn(port, "127.0.0.2");
+  EXPECT_TRUE(flood.Write('1'));
+  std::printf("with %d forms being sent: the server's resident memory %.0f MB, %.0f MB before\n",
+              held, during / 1024.0, before / 1024.0);
+  EXPECT_TRUE(large.starts_with("HTTP/1.1 503 ")) << large.substr(0, 200);
+  EXPECT_TRUE(Contains(large, "zkuste to prosím za chvíli znovu")) << large;
+  EXPECT_TRUE(visit.login.starts_with("HTTP/1.1 303 ")) << visit.login;
+  EXPECT_TRUE(Contains(visit.shown, "přihlášen")) << visit.shown;
+  // The sanitizers' own memory says nothing of the server's.
+  if (!testsupport::Sanitized) {
+    EXPECT_LT(during - before, 300 << 10) << "kB";
+  }
 }
 
 } // namespace

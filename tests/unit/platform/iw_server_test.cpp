@@ -39,9 +39,12 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ConnectTo;
 using testsupport::Contains;
+using testsupport::PostHead;
 using testsupport::RawExchange;
+using testsupport::StartPost;
 using testsupport::TBrowser;
 using testsupport::TFields;
+using testsupport::TSockets;
 using testsupport::UrlEncoded;
 
 // The session's object: gives back the data module that a page took for the session.
@@ -443,6 +446,65 @@ TEST_F(Server, TakesFormsUpTo64KiBAndRefusesLargerOnesWithAPage) {
       EXPECT_TRUE(Contains(result->body, "Odeslaný formulář je příliš velký")) << result->body;
     }
   }
+}
+
+// The server whose bodies being read may hold four forms of the largest size together.
+class ServerBodyRoom : public Server {
+protected:
+  static constexpr size_t LargestForm = 64 << 10;
+
+  ServerBodyRoom() : Server(Room()) {}
+
+  static TServerSettings Room() {
+    TServerSettings settings;
+    settings.Connections.BodyMemory = 4 * LargestForm;
+    // The forms left unfinished stay for the whole test.
+    settings.Connections.RequestTime = 60s;
+    return settings;
+  }
+
+  // The answer to a whole form of `length` bytes, on a connection of its own.
+  std::string Post(size_t length) const {
+    return RawExchange(port, PostHead(length, "Connection: close\r\n") + std::string(length, 'a'));
+  }
+};
+
+TEST_F(ServerBodyRoom, AFormThatFindsNoRoomGets503WithAPageAndItsRoomComesBackAsFormsEnd) {
+  // Many times the room, one after another: each form gives its room back as it ends.
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(Post(LargestForm).starts_with("HTTP/1.1 303 ")) << i;
+  {
+    // Four forms being sent fill the room.
+    TSockets sending;
+    for (int i = 0; i < 4; ++i)
+      sending.fds.push_back(StartPost(port, "127.0.0.1", LargestForm, LargestForm / 2));
+    ASSERT_TRUE(std::ranges::none_of(sending.fds, [](int sock) { return sock < 0; }));
+    const struct {
+      const char *what;
+      size_t length;
+      std::string status;
+    } cases[] = {
+        {"a form as large", LargestForm, "503"},
+        {"a form of a few kilobytes, as the application's are", 4 << 10, "303"},
+        {"a form over the limit", LargestForm + 1, "413"},
+    };
+    for (const auto &c : cases) {
+      const std::string answer = Post(c.length);
+      EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << c.what << "\n" << answer;
+      if (c.status == "503") {
+        EXPECT_TRUE(Contains(answer, "zkuste to prosím za chvíli znovu")) << answer;
+      }
+    }
+  }
+  // The four are closed unfinished: their room comes back once the server sees them go, within
+  // moments; 10 s is far more.
+  bool roomAgain = false;
+  for (int tick = 0; tick < 200 && !roomAgain; ++tick) {
+    roomAgain = Post(LargestForm).starts_with("HTTP/1.1 303 ");
+    if (!roomAgain)
+      std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(roomAgain);
 }
 
 // Reads one answer of a kept connection: its head, and as much body as its Content-Length says.
