@@ -29,8 +29,12 @@ public:
 //   --bind ADDRESS      the address to listen on, every interface by default;
 //   --session-timeout S seconds a session lives after its last request, 120 by default;
 //   --max-guest-sessions N  how many sessions that nobody has logged in to may live at once,
-//                       10,000 by default (at least 1).
-// Every other argument is left to the program. A value that is not a number raises rtl::Exception.
+//                       10,000 by default (at least 1);
+//   --max-connections-per-address N  how many connections one client address may hold at once;
+//   --max-body-memory MB  how many megabytes the bodies of requests being read may hold together.
+// The last two override vk.ini's [INWEB] MAXCONNECTIONSPERADDRESS and MAXBODYMEMORY, which default
+// to 2,000 and 32 (each at least 1). Every other argument is left to the program. A value that is
+// not a number raises rtl::Exception.
 web::TServerOptions ParseOptions(int argc, const char *const *argv);
 
 // Serves until the process is told to stop (SIGINT or SIGTERM), telling the console the address

@@ -1,9 +1,25 @@
 #include "web/ServerController.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "platform/ini/inifile.h"
 #include "platform/web/session.h"
 #include "web/uLogin.h"
 
 namespace web {
+
+namespace {
+
+// A limit as the command line gave it, or as vk.ini's [INWEB] `key` says: at least 1, and `def`
+// when neither does.
+size_t Limit(std::optional<size_t> given, const ini::TIniFile &vk, std::string_view key,
+             size_t def) {
+  return given.value_or(
+      static_cast<size_t>(std::max(1, vk.ReadInteger("INWEB", key, static_cast<int>(def)))));
+}
+
+} // namespace
 
 std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOptions &options) {
   iw::TServerSettings settings;
@@ -11,6 +27,13 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
   settings.Port = options.Port;
   settings.SessionTimeout = options.SessionTimeout;
   settings.MaxGuestSessions = options.MaxGuestSessions;
+  const ini::TIniFile vk(options.SettingsFolder / "vk.ini");
+  iw::TConnectionSettings &connections = settings.Connections;
+  connections.MaxConnectionsPerAddress =
+      Limit(options.MaxConnectionsPerAddress, vk, "MAXCONNECTIONSPERADDRESS",
+            connections.MaxConnectionsPerAddress);
+  connections.BodyMemory =
+      Limit(options.MaxBodyMemory, vk, "MAXBODYMEMORY", connections.BodyMemory >> 20) << 20;
   auto server = std::make_unique<iw::TIWServerController>(settings);
   const std::filesystem::path folder = options.SettingsFolder;
   server->Pool.OnCreateDataModule = [folder]() -> std::unique_ptr<rtl::TObject> {

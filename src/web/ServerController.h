@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/web/server.h"
@@ -20,10 +21,15 @@ struct TServerOptions {
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
   size_t MaxGuestSessions = 10000; // sessions that nobody has logged in to
+  // Limits of the HTTP connections given on the command line. One not given comes from vk.ini,
+  // [INWEB] MAXCONNECTIONSPERADDRESS and MAXBODYMEMORY, or is the server's default.
+  std::optional<size_t> MaxConnectionsPerAddress;
+  std::optional<size_t> MaxBodyMemory; // in megabytes
 };
 
-// Creates the server and its data module. Raises rtl::Exception "Nelze se pripojit k ..." when the
-// data module cannot start.
+// Creates the server and its data module; reads the limits of the HTTP connections that the options
+// do not give from vk.ini in the settings folder. Raises rtl::Exception "Nelze se pripojit k ..."
+// when the data module cannot start.
 std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOptions &options);
 
 // The session object of the request being served.

@@ -20,12 +20,14 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/db/query.h"
+#include "support/rawhttp.h"
 #include "support/schemadb.h"
 #include "support/speed.h"
 
@@ -33,8 +35,14 @@ namespace web {
 namespace {
 
 using testsupport::Contains;
+using testsupport::KeepConnections;
+using testsupport::PostHead;
+using testsupport::RawExchange;
+using testsupport::SendAll;
+using testsupport::StartPost;
 using testsupport::TBrowser;
 using testsupport::TFields;
+using testsupport::TSockets;
 
 // The value of a hidden field of the page's form, or "".
 
@@ -123,14 +131,12 @@ protected:
   }
   ~WebHttp() override { server_.reset(); }
 
-  // Starts the server on a free port, after stopping the one that runs.
-  void Start(size_t maxGuests = TServerOptions().MaxGuestSessions) {
+  // Starts the server with `options` on a free port of 127.0.0.1, after stopping the one that runs.
+  void Start(TServerOptions options = {}) {
     server_.reset();
-    TServerOptions options;
     options.SettingsFolder = database_.Folder();
     options.BindAddress = "127.0.0.1";
     options.Port = 0;
-    options.MaxGuestSessions = maxGuests;
     server_ = CreateServerController(options);
     port_ = server_->Start("127.0.0.1", 0);
   }
@@ -308,6 +314,49 @@ TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {
   EXPECT_EQ(Label(LogIn(browser, "vedouci", "tajne"), "cLname"), "vedouci");
 }
 
+// The limits of the connections, from vk.ini or from the command line, which wins: the cap of one
+// address's connections, and the memory for forms being sent, which forms of the largest size
+// fill exactly.
+TEST_F(WebHttp, VkIniLimitsTheConnectionsAndTheCommandLineOverridesIt) {
+  std::ofstream(database_.Folder() / "vk.ini", std::ios::app)
+      << "MAXCONNECTIONSPERADDRESS=3\nMAXBODYMEMORY=1\n";
+  constexpr size_t Form = 64 << 10;
+  const struct {
+    const char *what;
+    std::optional<size_t> cap, megabytes;
+    int connections, forms;
+  } cases[] = {
+      {"vk.ini", std::nullopt, std::nullopt, 3, 16},
+      {"the command line", 5, 2, 5, 32},
+  };
+  for (const auto &c : cases) {
+    TServerOptions options;
+    options.MaxConnectionsPerAddress = c.cap;
+    options.MaxBodyMemory = c.megabytes;
+    Start(options);
+    TSockets kept;
+    EXPECT_EQ(KeepConnections(port_, "127.0.0.1", c.connections + 2, kept), c.connections)
+        << c.what;
+    // Each form from an address of its own, below the cap.
+    TSockets forms;
+    for (int i = 0; i < c.forms; ++i)
+      forms.fds.push_back(
+          StartPost(port_, ("127.0.0." + std::to_string(10 + i)).c_str(), Form, Form / 2));
+    const std::string another = RawExchange(
+        port_, PostHead(Form, "Connection: close\r\n") + std::string(Form, 'a'), "127.0.0.2");
+    EXPECT_TRUE(another.starts_with("HTTP/1.1 503 ")) << c.what << "\n" << another;
+    // Every one of them had room.
+    int taken = 0;
+    for (const int sock : forms.fds) {
+      char status[12] = {};
+      taken += sock >= 0 && SendAll(sock, std::string(Form / 2, 'a')) &&
+               recv(sock, status, sizeof status, MSG_WAITALL) == sizeof status &&
+               std::string(status, sizeof status) == "HTTP/1.1 303";
+    }
+    EXPECT_EQ(taken, c.forms) << c.what;
+  }
+}
+
 TEST_F(WebHttp, ThePasswordPageWritesOnlyWhatTheUsersTableHoldsAndEnterActsAsItsButton) {
   const std::string x32(32, 'x'), z32 = [] {
     std::string text;
@@ -428,7 +477,9 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
 // typing time even on a busy machine. A browser that finds the data module with another of them
 // tries again.
 TEST_F(WebHttp, ACookielessFloodLocksNobodyOutOfLoggingIn) {
-  Start(1000);
+  TServerOptions options;
+  options.MaxGuestSessions = 1000;
+  Start(options);
   std::atomic<bool> flooding = true;
   std::atomic<long> floodAnswers = 0;
   std::vector<std::thread> flood;

@@ -52,8 +52,10 @@ if command -v systemd-analyze >/dev/null; then
 fi
 
 expect "install with server options" ./ravkservice 0 "Service DorvanWeb_Brixo installed" \
-  --settings "$conf" install --port 9090 --bind 127.0.0.1 --session-timeout 60 --unit-dir ../units
-grep -qxF "$exec_start --port 9090 --bind \"127.0.0.1\" --session-timeout 60" "$unit" ||
+  --settings "$conf" install --port 9090 --bind 127.0.0.1 --session-timeout 60 --unit-dir ../units \
+  --max-connections-per-address 500 --max-body-memory 16
+grep -qxF "$exec_start --port 9090 --bind \"127.0.0.1\" --session-timeout 60 \
+--max-connections-per-address 500 --max-body-memory 16" "$unit" ||
   fail "install with server options: $(grep ExecStart "$unit")"
 reloads "install with server options"
 
