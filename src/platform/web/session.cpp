@@ -282,7 +282,8 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
     }
   }
   ended.clear(); // outside the lock: the application's objects may take their time to end
-  lock_ = std::unique_lock(session_->requestMutex_);
+  if (session_->Kept())
+    lock_ = std::unique_lock(session_->requestMutex_);
   previous_ = std::exchange(current, session_);
   if (!new_)
     return;
@@ -293,9 +294,9 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
   } catch (...) {
     // Taken out while still held, so that nothing else can end it meanwhile.
     current = previous_;
-    lock_.unlock();
     TSessionManager::TEnded failed;
     if (session_->Kept()) {
+      lock_.unlock();
       std::lock_guard lock(manager_.mutex_);
       --session_->users_;
       manager_.Take(*session_, failed);
@@ -333,11 +334,11 @@ TSessionLease::~TSessionLease() { Release(); }
 
 void TSessionLease::Release() {
   current = previous_;
-  lock_.unlock();
   if (unkept_) {
     unkept_.reset();
     return;
   }
+  lock_.unlock();
   std::lock_guard lock(manager_.mutex_);
   --session_->users_;
   manager_.Touch(*session_, manager_.NowMilliseconds());

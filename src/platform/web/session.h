@@ -104,7 +104,7 @@ private:
   std::optional<TDownload> download_;
   std::string clientAddress_;
 
-  // Held for the whole of each request.
+  // Held for the whole of each request of a kept session.
   std::mutex requestMutex_;
   // Guarded by the manager's mutex: when the last request began or ended, in milliseconds of the
   // manager's clock, how many requests hold the session, whether its browser came back with its
@@ -182,8 +182,8 @@ private:
 // cookie (`posted` given, `id` not empty); for a page request, or a post without a cookie, it lives
 // for the request only, and its form token is signed for `id` when that has the form of an id, or
 // for a new one. While the lease lives, the session is not swept, its other requests wait for it,
-// and it is the current session of the thread. Expired sessions are swept first; the walk stops at
-// the first one alive.
+// and it is the current session of the thread. A session that is not kept takes no lock: no other
+// request can reach it. Expired sessions are swept first; the walk stops at the first one alive.
 class TSessionLease {
 public:
   TSessionLease(TSessionManager &manager, std::string_view id, const TFormValues *posted = nullptr);
