@@ -75,7 +75,7 @@ struct TIWServerController::Impl {
       : owner(owner), sessions(
                           std::move(clock), owner.settings_.SessionTimeout,
                           [this](TSession &session) { StartSession(session); },
-                          owner.settings_.MaxGuestSessions) {}
+                          owner.settings_.MaxGuestSessions, owner.settings_.MaxSessionRequests) {}
 
   void StartSession(TSession &session) {
     if (owner.OnNewSession)
@@ -122,6 +122,9 @@ struct TIWServerController::Impl {
     } catch (const ERefused &e) {
       // The page refused what was asked in its present state; the server did not fail.
       ShowError(res, e.what(), 409);
+    } catch (const ESessionBusy &e) {
+      // The browser asks more at once than its session takes; asked later, it is served.
+      ShowError(res, e.what(), 429);
     } catch (const EUnavailable &e) {
       ShowError(res, e.what(), 503);
     } catch (const std::exception &e) {

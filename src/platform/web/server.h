@@ -26,6 +26,11 @@ struct TServerSettings {
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
   // How many sessions that nobody has logged in to may live at once; the longest idle gives way.
   size_t MaxGuestSessions = 10000;
+  // How many requests one session takes at once: the one that runs and those that wait for it,
+  // each on a handler thread. Two windows of one browser, or a page and a download, stay well
+  // within it; the rest are refused at once with 429, so that one browser cannot park the handler
+  // threads on its session and hold up everyone else.
+  size_t MaxSessionRequests = 4;
   // Deadlines and limits of the HTTP connections.
   TConnectionSettings Connections;
   // How often the server's timer ends expired sessions; each request does it as well.

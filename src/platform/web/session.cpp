@@ -141,9 +141,10 @@ TSession::TPostResult TSession::Post(const TFormValues &values) {
 }
 
 TSessionManager::TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout,
-                                 TNewSession onNewSession, size_t maxGuests)
+                                 TNewSession onNewSession, size_t maxGuests, size_t maxRequests)
     : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)),
-      maxGuests_(maxGuests), key_(RandomHex() + RandomHex()) {}
+      maxGuests_(maxGuests), maxRequests_(std::max<size_t>(maxRequests, 1)),
+      key_(RandomHex() + RandomHex()) {}
 
 TSessionManager::~TSessionManager() { Clear(); }
 
@@ -268,6 +269,10 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
     manager_.TakeExpired(manager_.loggedIn_, now, ended);
     if (const auto found = manager_.sessions_.find(std::string(id));
         found != manager_.sessions_.end()) {
+      // Refused before anything of the session changes; the sessions ended above end as the
+      // exception leaves, after the lock.
+      if (static_cast<size_t>(found->second->users_) >= manager_.maxRequests_)
+        throw ESessionBusy("Relace už vyřizuje jiné požadavky, zkuste to prosím za chvíli.");
       session_ = found->second.get();
       if (!session_->returned_) {
         // The browser came back with its cookie: from now on its session is a guest's at worst.

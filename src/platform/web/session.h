@@ -1,5 +1,7 @@
 // Browser sessions. A session is named by a cookie, holds the application's object for that
-// browser and the page it shows, and runs its requests one at a time. It ends a fixed time after
+// browser and the page it shows, and runs its requests one at a time. It takes only a few requests
+// at once (the one that runs and those that wait for it); the rest are refused at once, so that no
+// browser can park the server's handler threads on its session. It ends a fixed time after
 // its last request, measured on the injected clock, and ending it frees the application's object,
 // which is how that object gives back what it holds (the data module). A browser that has no
 // session yet is shown the start page from a session that the server does not keep: its form
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/rtl/clock.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/object.h"
 #include "platform/web/download.h"
 #include "platform/web/form.h"
@@ -31,6 +34,13 @@
 namespace iw {
 
 class TSessionManager;
+
+// A request of a session that has as many requests at once as it takes: refused, with nothing of
+// the session changed.
+class ESessionBusy : public rtl::Exception {
+public:
+  using Exception::Exception;
+};
 
 class TSession {
 public:
@@ -123,10 +133,11 @@ public:
   // object and, directly or through Move, its first page.
   using TNewSession = std::function<void(TSession &)>;
 
-  // At most `maxGuests` sessions that no user has logged in to live at once. The key that signs the
-  // forms of the sessions not kept is made here, at random.
+  // At most `maxGuests` sessions that no user has logged in to live at once, and a session takes
+  // at most `maxRequests` requests at once. The key that signs the forms of the sessions not kept
+  // is made here, at random.
   TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout, TNewSession onNewSession,
-                  size_t maxGuests = 10000);
+                  size_t maxGuests = 10000, size_t maxRequests = 4);
   // Destroys every session.
   ~TSessionManager();
   TSessionManager(const TSessionManager &) = delete;
@@ -167,6 +178,7 @@ private:
   const int64_t timeout_;
   const TNewSession onNewSession_;
   const size_t maxGuests_;
+  const size_t maxRequests_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::unique_ptr<TSession>> sessions_;
   std::list<TSession *> strangers_; // no user has logged in, and the browser never came back
@@ -182,8 +194,10 @@ private:
 // cookie (`posted` given, `id` not empty); for a page request, or a post without a cookie, it lives
 // for the request only, and its form token is signed for `id` when that has the form of an id, or
 // for a new one. While the lease lives, the session is not swept, its other requests wait for it,
-// and it is the current session of the thread. A session that is not kept takes no lock: no other
-// request can reach it. Expired sessions are swept first; the walk stops at the first one alive.
+// and it is the current session of the thread. A live session that has the manager's most requests
+// at once raises ESessionBusy "Relace už vyřizuje jiné požadavky, zkuste to prosím za chvíli." and
+// is left as it was. A session that is not kept takes no lock: no other request can reach it.
+// Expired sessions are swept first; the walk stops at the first one alive.
 class TSessionLease {
 public:
   TSessionLease(TSessionManager &manager, std::string_view id, const TFormValues *posted = nullptr);

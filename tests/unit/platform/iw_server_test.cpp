@@ -1,6 +1,7 @@
 // The server over HTTP, with a small example page: showing it, running its events, refusing posts
-// that are not the session's own, one request of a session at a time, the data module lent to one
-// session, the timer that ends idle sessions, downloads, gzip, errors, static files and stopping.
+// that are not the session's own, one request of a session at a time and only a few at once, the
+// data module lent to one session, the timer that ends idle sessions, downloads, gzip, errors,
+// static files and stopping.
 #include "platform/web/server.h"
 
 #include <arpa/inet.h>
@@ -41,6 +42,7 @@ using testsupport::ConnectTo;
 using testsupport::Contains;
 using testsupport::PostHead;
 using testsupport::RawExchange;
+using testsupport::SendAll;
 using testsupport::StartPost;
 using testsupport::TBrowser;
 using testsupport::TFields;
@@ -298,6 +300,137 @@ TEST_F(Server, RunsTheRequestsOfOneSessionOneAtATime) {
   EXPECT_EQ(second, 303);
   EXPECT_EQ(probe.runs, 2);
   EXPECT_FALSE(probe.overlapped);
+}
+
+// Requests sent at once, each on a connection of its own that asks the server to close it after
+// its answer, and their answers as they come.
+class TFlood {
+public:
+  TFlood(int port, const std::string &request, size_t count) : answers(count) {
+    for (size_t i = 0; i < count; ++i) {
+      // From ten addresses, so that no cap of connections per address has a part in it.
+      const std::string from = "127.0.0." + std::to_string(10 + i % 10);
+      const int sock = ConnectTo(port, from.c_str());
+      if (sock >= 0)
+        SendAll(sock, request); // a failed send shows as an empty answer
+      socks_.push_back(sock);
+    }
+  }
+  ~TFlood() {
+    for (const int sock : socks_)
+      if (sock >= 0)
+        close(sock);
+  }
+  TFlood(const TFlood &) = delete;
+  TFlood &operator=(const TFlood &) = delete;
+
+  // Reads until `count` answers have come whole or `limit` has passed; returns how many have.
+  size_t Collect(size_t count, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    size_t whole = std::count(socks_.begin(), socks_.end(), -1);
+    while (whole < count && std::chrono::steady_clock::now() < deadline) {
+      std::vector<pollfd> entries; // poll passes over the closed ones, whose number is -1
+      for (const int sock : socks_)
+        entries.push_back({sock, POLLIN, 0});
+      if (poll(entries.data(), entries.size(), 100) <= 0)
+        continue;
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].revents == 0)
+          continue;
+        char buffer[4096];
+        if (const ssize_t n = recv(socks_[i], buffer, sizeof buffer, 0); n > 0) {
+          answers[i].append(buffer, n);
+        } else {
+          close(socks_[i]);
+          socks_[i] = -1;
+          ++whole;
+        }
+      }
+    }
+    return whole;
+  }
+
+  // How many answers begin with `head`.
+  size_t Count(const std::string &head) const {
+    return std::count_if(answers.begin(), answers.end(),
+                         [&head](const std::string &answer) { return answer.starts_with(head); });
+  }
+
+  std::vector<std::string> answers;
+
+private:
+  std::vector<int> socks_;
+};
+
+// A session takes a few requests at once and refuses the rest at once, so that hundreds of
+// requests on one cookie park no more than those few of the 64 handler threads: a new browser
+// gets the login page and the style sheet while the flood's requests still hold the session. When
+// every request waited for its session, the flood parked every handler thread on the session's
+// lock, and the new browser's requests waited behind it for as long as the held request ran.
+TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse) {
+  TBrowser window(port);
+  window.Get();
+  window.PostEvent("btCopy"); // makes the session
+  window.Get();
+  // Whatever fails below, the held request ends before the server stops.
+  struct TLetGo {
+    std::atomic<bool> &release;
+    ~TLetGo() { release = true; }
+  } letGo{probe.release};
+
+  const std::string body =
+      UrlEncoded({{"page", window.page}, {"token", window.token}, {"event", "btHold"}});
+  const std::string request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                              "Cookie: " +
+                              window.cookie +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  constexpr size_t sent = 300;
+  const size_t taken = server.Settings().MaxSessionRequests;
+  TFlood flood(port, request, sent);
+  // The refusals come at once, however long the held request runs: 20 s is far more than a busy
+  // machine needs to answer them.
+  EXPECT_EQ(flood.Collect(sent - taken, 20s), sent - taken);
+  for (int tick = 0; tick < 20000 && probe.inside == 0; ++tick)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(probe.inside, 1) << "the first request the session took is held";
+  EXPECT_EQ(flood.Count("HTTP/1.1 429 "), sent - taken);
+  for (const std::string &answer : flood.answers)
+    if (answer.starts_with("HTTP/1.1 429 ")) {
+      EXPECT_TRUE(Contains(answer, "Relace už vyřizuje jiné požadavky")) << answer;
+      EXPECT_FALSE(Contains(answer, "Set-Cookie")) << answer;
+    }
+
+  // The new browser's requests need a handler thread only, never this session. Its read timeout
+  // of 10 s bounds the wait; the flood's requests hold the session for as long as the test lets.
+  const auto start = std::chrono::steady_clock::now();
+  TBrowser newcomer(port);
+  const auto page = newcomer.Get();
+  const auto sheet = newcomer.Get("/static/iw.css");
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(page && sheet) << "no answer within 10 s";
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(newcomer.page, "fExample");
+  EXPECT_EQ(sheet->status, 200);
+  EXPECT_EQ(probe.inside, 1) << "the flood still held the session meanwhile";
+  std::printf("a new browser's login page and style sheet beside %zu requests on one session: "
+              "%.0f ms\n",
+              sent, took.count());
+
+  probe.release = true;
+  EXPECT_EQ(flood.Collect(sent, 20s), sent);
+  EXPECT_EQ(flood.Count("HTTP/1.1 303 "), taken) << "the requests the session took ran in turn";
+  EXPECT_EQ(probe.runs, static_cast<int>(taken));
+
+  // The refused requests left the session as it was: it serves its browser on and ends on time.
+  const auto posted = window.PostEvent("btCopy", {{"edText", "after"}});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303);
+  EXPECT_TRUE(Contains(window.Show(), ">after</span>"));
+  clock.Advance(2min);
+  server.Sessions().Sweep();
+  EXPECT_EQ(server.Sessions().Count(), 0u) << "no refused request holds it";
 }
 
 TEST_F(Server, LendsTheDataModuleToOneSessionUntilThatSessionExpires) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/web/controls.h"
@@ -231,6 +233,50 @@ TEST_F(SessionCap, LoggingInGivesTheSessionANewIdAndLoggingOutKeepsIt) {
     EXPECT_EQ(lease.Session().Id(), after);
   }
   EXPECT_EQ(manager.Count(), 1u) << "a request with the old id makes no session";
+}
+
+// A request beyond what its session takes at once is refused, from another thread while the
+// session's request runs, and changes nothing of the session: it neither counts as the browser's
+// coming back nor holds the session once refused.
+TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothing) {
+  TManualClock clock;
+  int destroyed = 0;
+  TSessionManager manager(
+      clock.Clock(), 2min,
+      [&destroyed](TSession &session) {
+        session.SetData(std::make_unique<TUserData>(destroyed));
+        session.Move(std::make_unique<TPlainPage>());
+      },
+      2, 1);
+  const std::string guest = Lease(manager, "").Session().Id();
+  Lease(manager, guest); // its browser came back
+  clock.Advance(1s);
+  std::optional<TSessionLease> first;
+  first.emplace(manager, StaleCookie, &StaleForm);
+  const std::string stranger = first->Session().Id();
+  auto refusals = std::async(std::launch::async, [&] {
+    int refused = 0;
+    for (const TFormValues *posted : {static_cast<const TFormValues *>(nullptr), &StaleForm})
+      try {
+        const TSessionLease taken(manager, stranger, posted);
+      } catch (const ESessionBusy &) {
+        ++refused;
+      }
+    return refused;
+  });
+  // A request that waited for the session would wait until the first one ends; a refusal takes
+  // far less than 10 s on any machine.
+  const bool refusedAtOnce = refusals.wait_for(10s) == std::future_status::ready;
+  first.reset();
+  EXPECT_TRUE(refusedAtOnce);
+  EXPECT_EQ(refusals.get(), 2) << "a page and a post";
+  // A third session: the cap of two makes room. The stranger, whose browser never came back, gives
+  // way before the longer idle guest, and its refused requests do not hold it.
+  clock.Advance(1s);
+  Lease(manager, "");
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_TRUE(TSessionLease(manager, stranger).IsNew()) << "the stranger gave way";
+  EXPECT_FALSE(TSessionLease(manager, guest).IsNew());
 }
 
 class SessionFlood : public ::testing::Test {
