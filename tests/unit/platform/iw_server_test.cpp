@@ -153,6 +153,18 @@ protected:
     port = server.Start("127.0.0.1", 0);
   }
 
+  // Posts `event` from the browser on a thread of its own, which sets `status` to the answer's
+  // (-1 without one), and waits up to 30 seconds for the event's handler to start.
+  std::jthread PostInBackground(TBrowser &browser, const char *event, int &status) {
+    std::jthread post([&browser, event, &status] {
+      const auto result = browser.PostEvent(event);
+      status = result ? result->status : -1;
+    });
+    for (int tick = 0; tick < 30000 && probe.inside == 0; ++tick)
+      std::this_thread::sleep_for(1ms);
+    return post;
+  }
+
   TProbe probe;
   TManualClock clock;
   TIWServerController server;
@@ -860,12 +872,7 @@ TEST_F(Server, StopLetsTheRequestInProgressFinish) {
   TBrowser browser(port);
   browser.Get();
   int status = 0;
-  std::thread slow([&] {
-    const auto result = browser.PostEvent("btSlow");
-    status = result ? result->status : -1;
-  });
-  for (int tick = 0; tick < 30000 && probe.inside == 0; ++tick)
-    std::this_thread::sleep_for(1ms);
+  std::jthread slow = PostInBackground(browser, "btSlow", status);
   server.Stop(); // while the handler sleeps its 100 ms
   slow.join();
   EXPECT_EQ(status, 303) << "answered, not cut off";
@@ -880,12 +887,7 @@ TEST_F(Server, WhileStopWaitsForARequestNewConnectionsAreRefused) {
   TBrowser browser(port);
   browser.Get();
   int status = 0;
-  std::jthread held([&] {
-    const auto result = browser.PostEvent("btHold");
-    status = result ? result->status : -1;
-  });
-  for (int tick = 0; tick < 30000 && probe.inside == 0; ++tick)
-    std::this_thread::sleep_for(1ms);
+  std::jthread held = PostInBackground(browser, "btHold", status);
   ASSERT_EQ(probe.inside, 1);
   std::jthread stop([&] { server.Stop(); });
   // Stop shuts the socket at once; the bound of 5 s, within the browser's 10 s for the held
