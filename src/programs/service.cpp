@@ -83,8 +83,6 @@ std::string ExecStart(const web::TServerOptions &options) {
     line += " --session-timeout " +
             std::to_string(
                 std::chrono::duration_cast<std::chrono::seconds>(options.SessionTimeout).count());
-  if (options.MaxGuestSessions != defaults.MaxGuestSessions)
-    line += " --max-guest-sessions " + std::to_string(options.MaxGuestSessions);
   // Only the limits given go on the line: the others the service reads from vk.ini at each start.
   if (options.MaxConnectionsPerAddress)
     line += " --max-connections-per-address " + std::to_string(*options.MaxConnectionsPerAddress);

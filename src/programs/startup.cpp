@@ -45,8 +45,6 @@ web::TServerOptions ParseOptions(int argc, const char *const *argv) {
       options.BindAddress = argv[++i];
     else if (option == "--session-timeout")
       options.SessionTimeout = std::chrono::seconds(rtl::StrToInt(argv[++i]));
-    else if (option == "--max-guest-sessions")
-      options.MaxGuestSessions = count();
     else if (option == "--max-connections-per-address")
       options.MaxConnectionsPerAddress = count();
     else if (option == "--max-body-memory")

@@ -28,8 +28,6 @@ public:
 //   --port N            the HTTP port, 8888 by default;
 //   --bind ADDRESS      the address to listen on, every interface by default;
 //   --session-timeout S seconds a session lives after its last request, 120 by default;
-//   --max-guest-sessions N  how many sessions that nobody has logged in to may live at once,
-//                       10,000 by default (at least 1);
 //   --max-connections-per-address N  how many connections one client address may hold at once;
 //   --max-body-memory MB  how many megabytes the bodies of requests being read may hold together.
 // The last two override vk.ini's [INWEB] MAXCONNECTIONSPERADDRESS and MAXBODYMEMORY, which default

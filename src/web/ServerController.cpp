@@ -26,7 +26,6 @@ std::unique_ptr<iw::TIWServerController> CreateServerController(const TServerOpt
   settings.BindAddress = options.BindAddress;
   settings.Port = options.Port;
   settings.SessionTimeout = options.SessionTimeout;
-  settings.MaxGuestSessions = options.MaxGuestSessions;
   const ini::TIniFile vk(options.SettingsFolder / "vk.ini");
   iw::TConnectionSettings &connections = settings.Connections;
   connections.MaxConnectionsPerAddress =

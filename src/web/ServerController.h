@@ -20,7 +20,6 @@ struct TServerOptions {
   std::string BindAddress = "0.0.0.0";
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
-  size_t MaxGuestSessions = 10000; // sessions that nobody has logged in to
   // Limits of the HTTP connections given on the command line. One not given comes from vk.ini,
   // [INWEB] MAXCONNECTIONSPERADDRESS and MAXBODYMEMORY, or is the server's default.
   std::optional<size_t> MaxConnectionsPerAddress;

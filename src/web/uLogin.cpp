@@ -66,6 +66,20 @@ void TfLogin::SessionExpired(const iw::TFormValues &form) {
     iwLogin.Text = Cut255(form.Get(iwLogin.Name()));
 }
 
+iw::TFormValues TfLogin::Carried() const {
+  iw::TFormValues values = {{iwLog.Name(), iwLog.Caption}, {iwLogin.Name(), Cut255(iwLogin.Text)}};
+  if (iwPassword.Text.empty())
+    values.Add(iwPassword.Name(), ""); // only that the field was cleared
+  return values;
+}
+
+void TfLogin::Restore(const iw::TFormValues &values) {
+  iwLog.Caption = values.Get(iwLog.Name());
+  iwLogin.Text = values.Get(iwLogin.Name());
+  if (values.Has(iwPassword.Name()))
+    iwPassword.Text.clear();
+}
+
 void TfLogin::DoLogin() {
   const std::string name = Cut255(iwLogin.Text);
   const std::string password = Cut255(iwPassword.Text);

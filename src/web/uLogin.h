@@ -27,6 +27,12 @@ public:
   // Says on the page that the session of the form the browser sent has ended; a name typed on the
   // login form stays in its field (the password never does).
   void SessionExpired(const iw::TFormValues &form);
+
+  // What the page says, the name typed and whether the password field was cleared, never the
+  // password: the browser keeps them between a failed login, a logout or an expired form and the
+  // page that follows.
+  iw::TFormValues Carried() const override;
+  void Restore(const iw::TFormValues &values) override;
 };
 
 } // namespace web

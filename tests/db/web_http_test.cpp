@@ -262,10 +262,11 @@ TEST_F(WebHttp, ACookieThatNamesNoSessionGetsAFreshOneOnTheLoginPage) {
 
 TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
   const std::string users = Users();
-  const struct {
+  struct TCase {
     std::string name, password;
     std::string shown; // the login edit's markup after the failure
-  } cases[] = {
+  };
+  std::vector<TCase> cases = {
       {"x' or '1'='1", "x' or '1'='1", R"(value="x&apos; or &apos;1&apos;=&apos;1")"},
       {"vedouci' --", "", R"(value="vedouci&apos; --")"},
       {"vedouci", "' or LGPASS<>'", R"(value="vedouci")"},
@@ -275,6 +276,12 @@ TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
       {"admin'; update SHAD set LGPASS='x'; --", "admin",
        R"(value="admin&apos;; update SHAD set LGPASS=&apos;x&apos;; --")"},
   };
+  // A name longer than the users table holds comes back cut to 255 characters, here of four bytes
+  // each.
+  std::string longest, longer;
+  for (int i = 0; i < 300; ++i)
+    (i < 255 ? longest : longer) += "😀";
+  cases.push_back({longest + longer, "x", "value=\"" + longest + "\""});
   TBrowser browser(port_);
   int failures = 0;
   for (const auto &c : cases) {
@@ -289,6 +296,7 @@ TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
     EXPECT_FALSE(Contains(html, "<script>alert")) << c.name;
     EXPECT_FALSE(Contains(html, "<b>")) << c.name;
     EXPECT_FALSE(Contains(html, "onfocus=\"alert")) << c.name;
+    EXPECT_LE(browser.pageCookie.size(), 4096u) << "more than browsers keep";
   }
   EXPECT_EQ(Users(), users);
 }
@@ -430,12 +438,13 @@ TEST_F(WebHttp, EnterInEitherLoginFieldLogsInAndNeverSendsThePasswordBack) {
   }
 }
 
-// A form of a session that has ended is not run: the login page says why and keeps the name that
-// was typed on a login form, never the password.
+// A form of a session that has ended, or of a login page shown before the server started anew, is
+// not run: the login page says why and keeps the name that was typed on a login form, never the
+// password.
 TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedName) {
   const struct {
     const char *what;
-    const char *password; // of the login that made the session
+    const char *password; // of the login before
     const char *event;
     TFields fields;
     const char *name; // in the login page's name field then
@@ -448,14 +457,17 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
       {"a logout", "tajne", "Autorizace", {{"iwLogin", "vedouci"}}, "SUPERVISOR"},
   };
   for (const auto &c : cases) {
+    TBrowser before(port_);
+    LogIn(before, "vedouci", c.password);
+    Start(); // ends every session, and the forms signed before are of another key
     TBrowser browser(port_);
-    LogIn(browser, "vedouci", c.password);
-    const std::string cookie = browser.cookie;
-    server_->Sessions().Clear(); // as the timer does two minutes after the last request
+    browser.cookie = before.cookie;
+    browser.pageCookie = before.pageCookie;
+    browser.page = before.page;
+    browser.token = before.token;
     const auto posted = browser.PostEvent(c.event, c.fields);
     ASSERT_TRUE(posted) << c.what;
     EXPECT_EQ(posted->status, 303) << c.what;
-    EXPECT_NE(browser.cookie, cookie) << c.what;
     const std::string html = browser.Show();
     EXPECT_EQ(browser.page, "fLogin") << c.what << ": the form of the old session is not run";
     EXPECT_EQ(Label(html, "iwLog"), "Relace vypršela, přihlaste se prosím znovu") << c.what;
@@ -470,50 +482,98 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
       << "a page merely shown again has nothing to say";
 }
 
-// The login page keeps nothing on the server, so that no flood of browsers without a cookie can
-// push out the session of someone typing a login. Ten clients ask for the page, each at up to 200
-// requests a second, while three browsers take 1, 10 and 60 seconds to type their login; each gets
-// in. The cap of guests is 1,000 here, so that the flood would overflow it within the shortest
-// typing time even on a busy machine. A browser that finds the data module with another of them
-// tries again.
-TEST_F(WebHttp, ACookielessFloodLocksNobodyOutOfLoggingIn) {
-  TServerOptions options;
-  options.MaxGuestSessions = 1000;
-  Start(options);
+// A browser that nobody is logged in to keeps nothing on the server, so that no flood of clients
+// that never log in can end or push out the session of someone between two logins. Ten clients
+// flood the server, each at up to 200 requests a second: five ask for the login page without a
+// cookie, and five make sessions of their own as such a client would, posting the page's signed
+// form (with an event the page does not have) and asking for the page with the cookie. Meanwhile
+// six browsers log in after a failed login, after Odhlášení and after the first login's new
+// password, each taking 10 and 60 seconds to type the login that follows: each gets in, and after
+// the failed login the page still says so, with the typed name. A browser that finds the data
+// module with another of them tries again.
+TEST_F(WebHttp, AFloodOfClientsThatNeverLogInLocksNobodyOutBetweenLogins) {
+  database_.Exec("insert into SHAD (LGNUM, LGNAME, LGPASS, AKT, RD, OMEZPLATNOST) "
+                 "values (5, 'druhy', 'druhy', 1, 0, 0)");
+  database_.Transaction().Commit();
+  Start(); // reads the users anew
   std::atomic<bool> flooding = true;
-  std::atomic<long> floodAnswers = 0;
+  std::atomic<long> pages = 0, posts = 0;
   std::vector<std::thread> flood;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i)
-    flood.emplace_back([&] {
-      httplib::Client client("127.0.0.1", port_);
-      client.set_keep_alive(true);
-      for (int request = 0; flooding && request < 200 * 90; ++request) {
+    flood.emplace_back([&, makesSessions = i % 2 == 1] {
+      TBrowser client(port_);
+      for (int request = 0; flooding && request < 200 * 120; ++request) {
         std::this_thread::sleep_until(start + request * std::chrono::milliseconds(5));
-        if (const auto result = client.Get("/"); result && result->status == 200)
-          ++floodAnswers;
+        if (!makesSessions || request % 2 == 0) {
+          client.cookie.clear();
+          if (const auto page = client.Get(); page && page->status == 200)
+            ++pages;
+        } else {
+          if (const auto posted = client.PostEvent("nothing"); posted && posted->status == 303)
+            ++posts;
+          client.Show();
+        }
       }
     });
+
+  // Posts until the data module is free for the browser, and answers the page it then shows.
+  const auto post = [](TBrowser &browser, const char *event, const TFields &fields) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto posted = browser.PostEvent(event, fields);
+      if (posted && posted->status != 409)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return browser.Show();
+  };
+  const auto logIn = [&post](TBrowser &browser, const char *name, const char *password) {
+    return post(browser, "iwButLog", {{"iwLogin", name}, {"iwPassword", password}});
+  };
+  const struct {
+    const char *step; // before the login that is typed
+    int typing;       // seconds
+    const char *name, *password, *newPassword;
+  } cases[] = {
+      {"a failed login", 10, "vedouci", "tajne", nullptr},
+      {"a failed login", 60, "vedouci", "tajne", nullptr},
+      {"Odhlášení", 10, "vedouci", "tajne", nullptr},
+      {"Odhlášení", 60, "vedouci", "tajne", nullptr},
+      {"a new password", 10, "admin", "admin", "nove-admin"},
+      {"a new password", 60, "druhy", "druhy", "nove-druhy"},
+  };
   std::atomic<int> welcomed = 0;
   std::vector<std::thread> browsers;
-  for (const int typing : {1, 10, 60})
-    browsers.emplace_back([&, typing] {
+  for (const auto &c : cases)
+    browsers.emplace_back([&] {
+      const std::string what = std::string(c.step) + ", " + std::to_string(c.typing) + " s";
+      const bool failing = std::string_view(c.step) == "a failed login";
       TBrowser browser(port_);
       browser.Show();
-      std::this_thread::sleep_for(std::chrono::seconds(typing));
-      for (int attempt = 0; attempt < 20; ++attempt) {
-        const auto posted =
-            browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
-        if (!posted || posted->status != 409)
-          break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (failing) {
+        logIn(browser, c.name, "spatne");
+      } else if (c.newPassword) {
+        logIn(browser, c.name, c.password);
+        EXPECT_EQ(browser.page, "fiwZmenaHesla") << what;
+        post(browser, "iwLogin", {{"edPassword", c.newPassword}, {"edPassword2", c.newPassword}});
+      } else {
+        logIn(browser, c.name, c.password);
+        EXPECT_EQ(browser.page, "fWelcome") << what;
+        post(browser, "Autorizace", {});
       }
+      EXPECT_EQ(browser.page, "fLogin") << what;
+      std::this_thread::sleep_for(std::chrono::seconds(c.typing));
       const std::string html = browser.Show();
+      if (failing) {
+        EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password") << what;
+        EXPECT_EQ(testsupport::HiddenField(html, "iwLogin"), c.name) << what;
+      }
+      logIn(browser, c.name, c.newPassword ? c.newPassword : c.password);
       if (browser.page == "fWelcome") {
         ++welcomed;
-        browser.PostEvent("Autorizace"); // gives the data module back
+        post(browser, "Autorizace", {}); // gives the data module back
       } else {
-        ADD_FAILURE() << "after " << typing << " s of typing: " << Label(html, "iwLog");
+        ADD_FAILURE() << what << ": " << Label(browser.Show(), "iwLog");
       }
     });
   for (auto &browser : browsers)
@@ -521,9 +581,13 @@ TEST_F(WebHttp, ACookielessFloodLocksNobodyOutOfLoggingIn) {
   flooding = false;
   for (auto &client : flood)
     client.join();
-  EXPECT_EQ(welcomed, 3);
-  EXPECT_GT(floodAnswers, 5000) << "the flood overflowed the cap five times over";
-  EXPECT_LE(server_->Sessions().Count(), 3u) << "the flood left no sessions behind";
+  std::printf("beside %ld login pages and %ld posted forms of clients that never log in: %d of 6 "
+              "users in after typing, %zu sessions kept at the end\n",
+              pages.load(), posts.load(), welcomed.load(), server_->Sessions().Count());
+  EXPECT_EQ(welcomed, 6);
+  EXPECT_GT(pages, 5000);
+  EXPECT_GT(posts, 1000) << "the clients' forms were taken";
+  EXPECT_EQ(server_->Sessions().Count(), 0u) << "nobody is logged in, and nothing is kept";
 }
 
 TEST_F(WebHttp, ALoginGivesTheSessionANewCookieAndTokenAndTheOldOnesReachNothing) {

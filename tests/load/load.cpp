@@ -149,10 +149,11 @@ private:
          static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
          start});
     if (result) {
-      if (result->has_header("Set-Cookie")) {
-        const std::string header = result->get_header_value("Set-Cookie");
-        cookie_ = header.substr(0, header.find(';'));
-      }
+      // The session cookie; what the login page keeps between requests it does not need.
+      for (size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i)
+        if (const std::string header = result->get_header_value("Set-Cookie", i);
+            header.starts_with("iw_session="))
+          cookie_ = header.substr(0, header.find(';'));
       if (result->status != 303)
         page_ = result->body;
     }

@@ -45,8 +45,8 @@ inline std::string HiddenField(const std::string &html, const std::string &name)
   return html.substr(value, html.find('"', value) - value);
 }
 
-// A browser window: it keeps the session cookie, and posts with the page name and token of the
-// last page it got, as that page's form would.
+// A browser window: it keeps the session cookie and the cookie of the page that the server does not
+// keep, and posts with the page name and token of the last page it got, as that page's form would.
 class TBrowser {
 public:
   explicit TBrowser(int port) : client_("127.0.0.1", port) {
@@ -81,21 +81,30 @@ public:
     return Post(values);
   }
 
-  std::string cookie; // "iw_session=..."
+  std::string cookie;     // "iw_session=..."
+  std::string pageCookie; // "iw_page=...", or "" when the server dropped it
   std::string page;
   std::string token;
 
 private:
   httplib::Headers Headers(const std::string &encoding) const {
     httplib::Headers headers{{"Accept-Encoding", encoding}};
-    if (!cookie.empty())
-      headers.emplace("Cookie", cookie);
+    const std::string both =
+        cookie + (cookie.empty() || pageCookie.empty() ? "" : "; ") + pageCookie;
+    if (!both.empty())
+      headers.emplace("Cookie", both);
     return headers;
   }
   void Remember(const httplib::Result &result) {
-    if (result && result->has_header("Set-Cookie")) {
-      const std::string header = result->get_header_value("Set-Cookie");
-      cookie = header.substr(0, header.find(';'));
+    if (!result)
+      return;
+    for (size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
+      const std::string header = result->get_header_value("Set-Cookie", i);
+      const std::string pair = header.substr(0, header.find(';'));
+      if (pair.starts_with("iw_page="))
+        pageCookie = pair.size() > 8 ? pair : "";
+      else
+        cookie = pair;
     }
   }
 

@@ -27,6 +27,27 @@ std::string TFormValues::Get(std::string_view name) const {
   return last == fields_.rend() ? std::string() : last->second;
 }
 
+std::string TFormValues::Encoded() const {
+  const auto escaped = [](const std::string &text) {
+    std::string encoded;
+    for (const char c : text) {
+      if (const char *escape = c == '%'   ? "%25"
+                               : c == '&' ? "%26"
+                               : c == '+' ? "%2B"
+                               : c == '=' ? "%3D"
+                                          : nullptr)
+        encoded += escape;
+      else
+        encoded += c;
+    }
+    return encoded;
+  };
+  std::string body;
+  for (const auto &[name, value] : fields_)
+    body += (body.empty() ? "" : "&") + escaped(name) + "=" + escaped(value);
+  return body;
+}
+
 TIWAppForm::TIWAppForm(std::string name) : name_(std::move(name)) {}
 
 TIWAppForm::~TIWAppForm() = default;
@@ -62,6 +83,10 @@ void TIWAppForm::Handle(const std::string &event, const TFormValues &) {
   if (const auto handler = handlers_.find(event); handler != handlers_.end())
     handler->second();
 }
+
+TFormValues TIWAppForm::Carried() const { return {}; }
+
+void TIWAppForm::Restore(const TFormValues &) {}
 
 void TIWAppForm::OnEvent(const std::string &event, std::function<void()> handler) {
   handlers_[event] = std::move(handler);

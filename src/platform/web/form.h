@@ -52,6 +52,9 @@ public:
   // The last value posted under `name`, or "" when there is none. A check box posts a hidden "0"
   // before its "1", so the last value is the one that counts.
   std::string Get(std::string_view name) const;
+  // The fields as name=value pairs joined by "&", with "%", "&", "+" and "=" written as %XX and
+  // every other byte as it is, so that the decoding of a form body reads them back.
+  std::string Encoded() const;
 
 private:
   std::vector<std::pair<std::string, std::string>> fields_;
@@ -86,6 +89,13 @@ public:
   // Runs the handler registered for `event`; "" is the default action (Enter in an edit that posts
   // no event of its own). An event without a handler does nothing.
   virtual void Handle(const std::string &event, const TFormValues &values);
+
+  // What of the page the browser keeps between its requests while nobody is logged in to its
+  // session. The server keeps no session for such a browser, so it hands these values to the
+  // browser with the answer to each post, signed, and gives them to Restore on the same page of the
+  // browser's next page request; browsers keep no more than about 4 KB of them. Nothing by default.
+  virtual TFormValues Carried() const;
+  virtual void Restore(const TFormValues &values);
 
   // Registers (or replaces) the handler of `event`. An edit, combo box or check box posts its
   // event, named after the control, only when the page has a handler for it.

@@ -4,6 +4,7 @@
 #include "platform/web/server.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -25,14 +26,16 @@ namespace iw {
 namespace {
 
 constexpr std::string_view CookieName = "iw_session";
+// What the page of a browser that nobody is logged in to keeps between its requests, sealed.
+constexpr std::string_view PageCookieName = "iw_page";
 // The body of a post may hold at most 64 KiB. The forms of the application send a few hundred
 // bytes (the browser tests' largest, under 200), so the limit leaves room for anything a user
 // may type into a field; the server keeps a body in memory while it reads it, which with
 // thousands of connections is worth bounding. A larger one gets 413 with a short page.
 constexpr size_t MaxPostLength = 64 << 10;
 
-// The value of our cookie among those the browser sent, or "".
-std::string SessionCookie(const httplib::Request &req) {
+// The value of the cookie `name` among those the browser sent, or "".
+std::string CookieValue(const httplib::Request &req, std::string_view name) {
   for (size_t i = 0; i < req.get_header_value_count("Cookie"); ++i) {
     const std::string header = req.get_header_value("Cookie", i);
     for (size_t start = 0; start < header.size();) {
@@ -40,21 +43,44 @@ std::string SessionCookie(const httplib::Request &req) {
       std::string_view pair = std::string_view(header).substr(start, end - start);
       while (pair.starts_with(' '))
         pair.remove_prefix(1);
-      if (pair.starts_with(CookieName) && pair.substr(CookieName.size()).starts_with('='))
-        return std::string(pair.substr(CookieName.size() + 1));
+      if (pair.starts_with(name) && pair.substr(name.size()).starts_with('='))
+        return std::string(pair.substr(name.size() + 1));
       start = end + 1;
     }
   }
   return {};
 }
 
-std::string SetCookieHeader(const std::string &id) {
-  return std::string(CookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Strict";
+std::string SetCookieHeader(std::string_view name, std::string_view value,
+                            std::string_view lifetime = {}) {
+  return std::string(name) + "=" + std::string(value) + "; Path=/;" + std::string(lifetime) +
+         " HttpOnly; SameSite=Strict";
 }
 
-TFormValues PostedValues(const httplib::Request &req) {
+// The bytes in base64, which a cookie value can hold: HTTP clients that decode "%" in the headers
+// they read would change percent-encoded text.
+std::string Base64(std::string_view bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+  EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()),
+                  reinterpret_cast<const unsigned char *>(bytes.data()),
+                  static_cast<int>(bytes.size()));
+  return text;
+}
+
+std::string FromBase64(std::string_view text) {
+  std::string bytes(text.size() / 4 * 3, '\0');
+  const int size = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
+                                   reinterpret_cast<const unsigned char *>(text.data()),
+                                   static_cast<int>(text.size()));
+  // The block decoder counts the padding as bytes.
+  const size_t padding = text.size() - std::min(text.size(), text.find_last_not_of('=') + 1);
+  bytes.resize(size < 0 ? 0 : static_cast<size_t>(size) - std::min<size_t>(padding, size));
+  return bytes;
+}
+
+TFormValues FormValues(const httplib::Params &params) {
   TFormValues values;
-  for (const auto &[name, value] : req.params)
+  for (const auto &[name, value] : params)
     values.Add(name, value);
   return values;
 }
@@ -75,7 +101,7 @@ struct TIWServerController::Impl {
       : owner(owner), sessions(
                           std::move(clock), owner.settings_.SessionTimeout,
                           [this](TSession &session) { StartSession(session); },
-                          owner.settings_.MaxGuestSessions, owner.settings_.MaxSessionRequests) {}
+                          owner.settings_.MaxSessionRequests) {}
 
   void StartSession(TSession &session) {
     if (owner.OnNewSession)
@@ -93,24 +119,29 @@ struct TIWServerController::Impl {
   void Serve(const httplib::Request &req, httplib::Response &res, bool post) {
     res.set_header("Cache-Control", "no-store");
     try {
-      const std::string cookie = SessionCookie(req);
-      const TFormValues values = post ? PostedValues(req) : TFormValues();
+      const std::string cookie = CookieValue(req, CookieName);
+      const TFormValues values = post ? FormValues(req.params) : TFormValues();
       TSessionLease lease(sessions, cookie, post ? &values : nullptr);
-      lease.Session().SetClientAddress(req.remote_addr);
+      TSession &session = lease.Session();
+      session.SetClientAddress(req.remote_addr);
       std::exception_ptr failure;
       try {
-        if (lease.IsNew() && post && lease.Session().Kept() && !lease.FormAccepted() &&
+        if (lease.IsNew() && post && !cookie.empty() && !lease.FormAccepted() &&
             owner.OnSessionExpired)
-          owner.OnSessionExpired(lease.Session(), values);
-        Answer(lease.Session(), values, res, post);
+          owner.OnSessionExpired(session, values);
+        else if (lease.IsNew() && !post)
+          RestorePage(req, session);
+        Answer(session, values, res, post);
       } catch (...) {
         failure = std::current_exception();
       }
       if (owner.OnRequestDone)
-        owner.OnRequestDone(lease.Session());
+        owner.OnRequestDone(session);
       // A new session, or one that a login gave a new id.
-      if (lease.Session().Id() != cookie)
-        res.set_header("Set-Cookie", SetCookieHeader(lease.Session().Id()));
+      if (session.Id() != cookie)
+        res.set_header("Set-Cookie", SetCookieHeader(CookieName, session.Id()));
+      if (post)
+        CarryPage(req, res, session);
       if (failure)
         std::rethrow_exception(failure);
     } catch (const EPoolBusy &e) {
@@ -132,6 +163,35 @@ struct TIWServerController::Impl {
     } catch (...) {
       ShowError(res, "Unknown error");
     }
+  }
+
+  // After a post: the page of a session that nobody is logged in to, which ends with the request,
+  // goes to the browser sealed for its id; a logged-in one drops what the browser kept.
+  void CarryPage(const httplib::Request &req, httplib::Response &res, TSession &session) const {
+    if (session.LoggedIn()) {
+      if (!CookieValue(req, PageCookieName).empty())
+        res.set_header("Set-Cookie", SetCookieHeader(PageCookieName, "", " Max-Age=0;"));
+      return;
+    }
+    const TIWAppForm &page = *session.ActivePage();
+    TFormValues carried = page.Carried();
+    carried.Add(std::string(PageField), page.Name());
+    res.set_header(
+        "Set-Cookie",
+        SetCookieHeader(PageCookieName, sessions.Seal(session.Id(), Base64(carried.Encoded()))));
+  }
+
+  // The page of a new session takes back what the browser kept of it, when that was sealed for
+  // the browser within the session timeout.
+  void RestorePage(const httplib::Request &req, TSession &session) const {
+    const auto carried = sessions.Open(session.Id(), CookieValue(req, PageCookieName));
+    if (!carried)
+      return;
+    httplib::Params params;
+    httplib::detail::parse_query_text(FromBase64(*carried), params);
+    const TFormValues values = FormValues(params);
+    if (values.Get(PageField) == session.ActivePage()->Name())
+      session.ActivePage()->Restore(values);
   }
 
   static void Answer(TSession &session, const TFormValues &values, httplib::Response &res,

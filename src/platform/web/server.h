@@ -1,6 +1,8 @@
 // The web server of the application: its fixed settings, its data-module pool and its sessions.
 // GET / shows the session's page; POST / runs an event of it and redirects back to GET /, or
-// answers with the file the event produced; the style sheet and the logo are under /static/.
+// answers with the file the event produced; the style sheet and the logo are under /static/. The
+// session cookie is iw_session; the page of a browser that nobody is logged in to keeps what it
+// carries between the post and the page in the cookie iw_page.
 #pragma once
 
 #include <chrono>
@@ -24,8 +26,6 @@ struct TServerSettings {
   std::string BindAddress = "0.0.0.0";
   int Port = 8888;
   std::chrono::milliseconds SessionTimeout = std::chrono::minutes(2);
-  // How many sessions that nobody has logged in to may live at once; the longest idle gives way.
-  size_t MaxGuestSessions = 10000;
   // How many requests one session takes at once: the one that runs and those that wait for it,
   // each on a handler thread. Two windows of one browser, or a page and a download, stay well
   // within it; the rest are refused at once with 429, so that one browser cannot park the handler
@@ -56,9 +56,11 @@ public:
   // it to its first page; a session that it leaves without a page starts on StartPage().
   TSessionManager::TNewSession OnNewSession;
   std::function<std::unique_ptr<TIWAppForm>()> StartPage;
-  // Called for the new session of a post whose cookie named a session that is no longer alive (it
-  // expired, or the server restarted), after the session got its start page, with the form that
-  // the browser sent: the form is refused, and the page may say why and keep what is worth keeping.
+  // Called for the new session of a post from a browser with a cookie whose form belongs to no
+  // live session (its session expired, or the server restarted, or the form of a page shown
+  // before a login is older than the session timeout), after the session got its start page, with
+  // the form that the browser sent: the form is refused, and the page may say why and keep what
+  // is worth keeping.
   std::function<void(TSession &, const TFormValues &)> OnSessionExpired;
   // Called at the end of every request of a session, failed or not, while the request still holds
   // the session; what it raises is shown as the request's error.

@@ -50,6 +50,18 @@ std::string Hex(const unsigned char *bytes, size_t size) {
   return text;
 }
 
+// `text` signed with `key` for the browser that `id` names at `issued`: "issued-hash-text".
+std::string Sealed(std::string_view key, int64_t issued, std::string_view id,
+                   std::string_view text) {
+  const std::string time = std::to_string(issued);
+  const std::string message = time + ":" + std::string(id) + ":" + std::string(text);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char *>(message.data()), message.size(), digest, &size);
+  return time + "-" + Hex(digest, size) + "-" + std::string(text);
+}
+
 // Whether the text has the form of a session id: 32 hex digits.
 bool IdForm(std::string_view text) {
   return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -59,10 +71,8 @@ bool IdForm(std::string_view text) {
 
 } // namespace
 
-TSession::TSession(TSessionManager &manager, std::string id, std::string token, int64_t now,
-                   bool kept)
-    : manager_(manager), id_(std::move(id)), token_(std::move(token)), kept_(kept),
-      lastRequest_(now) {}
+TSession::TSession(TSessionManager &manager, std::string id, std::string token, int64_t now)
+    : manager_(manager), id_(std::move(id)), token_(std::move(token)), lastRequest_(now) {}
 
 TSession::~TSession() {
   // The pages and then the application's object go first, while the session is still whole and
@@ -85,21 +95,22 @@ bool TSession::LoggedIn() const {
 }
 
 void TSession::SetLoggedIn(bool loggedIn) {
-  if (!kept_)
-    throw rtl::Exception("Nobody can log in to a session that the server does not keep");
   std::lock_guard lock(manager_.mutex_);
   if (loggedIn_ == loggedIn)
     return;
-  if (loggedIn) {
-    auto entry = manager_.sessions_.extract(id_);
-    id_ = entry.key() = manager_.NewId();
-    manager_.sessions_.insert(std::move(entry));
-    token_ = manager_.RandomHex();
-  }
-  std::list<TSession *> &from = manager_.ListOf(*this);
   loggedIn_ = loggedIn;
-  std::list<TSession *> &to = manager_.ListOf(*this);
-  to.splice(to.end(), from, place_);
+  if (!loggedIn) {
+    token_ = manager_.Seal(id_, {});
+    return;
+  }
+  std::string id = manager_.NewId();
+  if (kept_) {
+    auto entry = manager_.sessions_.extract(id_);
+    entry.key() = id;
+    manager_.sessions_.insert(std::move(entry));
+  }
+  id_ = std::move(id);
+  token_ = manager_.RandomHex();
 }
 
 void TSession::Move(std::unique_ptr<TIWAppForm> page) {
@@ -141,10 +152,9 @@ TSession::TPostResult TSession::Post(const TFormValues &values) {
 }
 
 TSessionManager::TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout,
-                                 TNewSession onNewSession, size_t maxGuests, size_t maxRequests)
+                                 TNewSession onNewSession, size_t maxRequests)
     : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)),
-      maxGuests_(maxGuests), maxRequests_(std::max<size_t>(maxRequests, 1)),
-      key_(RandomHex() + RandomHex()) {}
+      maxRequests_(std::max<size_t>(maxRequests, 1)), key_(RandomHex() + RandomHex()) {}
 
 TSessionManager::~TSessionManager() { Clear(); }
 
@@ -172,47 +182,44 @@ std::string TSessionManager::NewId() {
   return id;
 }
 
-std::string TSessionManager::SignedToken(std::string_view id, int64_t issued) const {
-  const std::string time = std::to_string(issued);
-  const std::string message = time + ":" + std::string(id);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
-       reinterpret_cast<const unsigned char *>(message.data()), message.size(), digest, &size);
-  return time + "-" + Hex(digest, size);
+std::string TSessionManager::Seal(std::string_view id, std::string_view text) const {
+  return Sealed(key_, NowMilliseconds(), id, text);
 }
 
-bool TSessionManager::ValidSignedToken(std::string_view id, std::string_view token,
-                                       int64_t now) const {
-  const size_t dash = token.find('-');
+std::optional<std::string> TSessionManager::Open(std::string_view id,
+                                                 std::string_view sealed) const {
+  const size_t dash = sealed.find('-');
   if (dash == 0 || dash > 18 ||
-      token.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
-    return false;
-  const int64_t issued = std::stoll(std::string(token.substr(0, dash)));
-  return issued <= now && now - issued < timeout_ && SameSecret(token, SignedToken(id, issued));
-}
-
-std::list<TSession *> &TSessionManager::ListOf(const TSession &session) {
-  return session.loggedIn_ ? loggedIn_ : session.returned_ ? guests_ : strangers_;
+      sealed.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const int64_t issued = std::stoll(std::string(sealed.substr(0, dash)));
+  const int64_t now = NowMilliseconds();
+  const size_t textStart = sealed.find('-', dash + 1);
+  if (issued > now || now - issued >= timeout_ || textStart == std::string_view::npos)
+    return std::nullopt;
+  const std::string_view text = sealed.substr(textStart + 1);
+  if (!SameSecret(sealed, Sealed(key_, issued, id, text)))
+    return std::nullopt;
+  return std::string(text);
 }
 
 void TSessionManager::Touch(TSession &session, int64_t now) {
   session.lastRequest_ = now;
-  std::list<TSession *> &list = ListOf(session);
-  list.splice(list.end(), list, session.place_);
+  byLastRequest_.splice(byLastRequest_.end(), byLastRequest_, session.place_);
 }
 
 void TSessionManager::Take(TSession &session, TEnded &ended) {
-  ListOf(session).erase(session.place_);
+  byLastRequest_.erase(session.place_);
   const auto found = sessions_.find(session.Id());
   ended.push_back(std::move(found->second));
   sessions_.erase(found);
 }
 
-void TSessionManager::TakeExpired(std::list<TSession *> &list, int64_t now, TEnded &ended) {
+void TSessionManager::TakeExpired(int64_t now, TEnded &ended) {
   // The list runs from the longest idle, so the walk stops at the first session still alive; a
   // session that a request holds is passed over.
-  for (auto it = list.begin(); it != list.end() && now - (*it)->lastRequest_ >= timeout_;) {
+  for (auto it = byLastRequest_.begin();
+       it != byLastRequest_.end() && now - (*it)->lastRequest_ >= timeout_;) {
     TSession &session = **it++;
     if (session.users_ == 0)
       Take(session, ended);
@@ -222,32 +229,17 @@ void TSessionManager::TakeExpired(std::list<TSession *> &list, int64_t now, TEnd
 void TSessionManager::Sweep() {
   TEnded ended; // destroyed after the lock is released
   std::lock_guard lock(mutex_);
-  const int64_t now = NowMilliseconds();
-  TakeExpired(strangers_, now, ended);
-  TakeExpired(guests_, now, ended);
-  TakeExpired(loggedIn_, now, ended);
-}
-
-void TSessionManager::MakeRoomForGuest(TEnded &ended) {
-  if (strangers_.size() + guests_.size() < maxGuests_)
-    return;
-  for (auto *list : {&strangers_, &guests_})
-    for (TSession *guest : *list)
-      if (guest->users_ == 0) {
-        Take(*guest, ended);
-        return;
-      }
+  TakeExpired(NowMilliseconds(), ended);
 }
 
 void TSessionManager::Clear() {
   TEnded ended; // destroyed after the lock is released
   std::lock_guard lock(mutex_);
-  for (auto *list : {&strangers_, &guests_, &loggedIn_})
-    for (auto it = list->begin(); it != list->end();) {
-      TSession &session = **it++;
-      if (session.users_ == 0)
-        Take(session, ended);
-    }
+  for (auto it = byLastRequest_.begin(); it != byLastRequest_.end();) {
+    TSession &session = **it++;
+    if (session.users_ == 0)
+      Take(session, ended);
+  }
 }
 
 size_t TSessionManager::Count() const {
@@ -264,9 +256,7 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
     const int64_t now = manager_.NowMilliseconds();
     // The sessions that expired since the timer last ran end now, so that the data module of one
     // is free for the next user at once. Only expired ones are walked.
-    manager_.TakeExpired(manager_.strangers_, now, ended);
-    manager_.TakeExpired(manager_.guests_, now, ended);
-    manager_.TakeExpired(manager_.loggedIn_, now, ended);
+    manager_.TakeExpired(now, ended);
     if (const auto found = manager_.sessions_.find(std::string(id));
         found != manager_.sessions_.end()) {
       // Refused before anything of the session changes; the sessions ended above end as the
@@ -274,19 +264,14 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
       if (static_cast<size_t>(found->second->users_) >= manager_.maxRequests_)
         throw ESessionBusy("Relace už vyřizuje jiné požadavky, zkuste to prosím za chvíli.");
       session_ = found->second.get();
-      if (!session_->returned_) {
-        // The browser came back with its cookie: from now on its session is a guest's at worst.
-        if (!session_->loggedIn_)
-          manager_.guests_.splice(manager_.guests_.end(), manager_.strangers_, session_->place_);
-        session_->returned_ = true;
-      }
       ++session_->users_;
       manager_.Touch(*session_, now);
     } else {
-      Start(ended, id, posted, now);
+      Start(id, posted, now);
     }
   }
   ended.clear(); // outside the lock: the application's objects may take their time to end
+  // A new session takes no lock: no other request can reach it.
   if (session_->Kept())
     lock_ = std::unique_lock(session_->requestMutex_);
   previous_ = std::exchange(current, session_);
@@ -297,56 +282,54 @@ TSessionLease::TSessionLease(TSessionManager &manager, std::string_view id,
     if (!session_->ActivePage())
       throw rtl::Exception("The new session has no start page");
   } catch (...) {
-    // Taken out while still held, so that nothing else can end it meanwhile.
     current = previous_;
-    TSessionManager::TEnded failed;
-    if (session_->Kept()) {
-      lock_.unlock();
-      std::lock_guard lock(manager_.mutex_);
-      --session_->users_;
-      manager_.Take(*session_, failed);
-    }
     unkept_.reset();
     throw;
   }
 }
 
-void TSessionLease::Start(TSessionManager::TEnded &ended, std::string_view id,
-                          const TFormValues *posted, int64_t now) {
+void TSessionLease::Start(std::string_view id, const TFormValues *posted, int64_t now) {
   new_ = true;
-  if (!posted || id.empty()) {
-    // Nothing is kept: the form's token lets the browser's first post make the session.
-    std::string shown = IdForm(id) ? std::string(id) : manager_.NewId();
-    std::string token = manager_.SignedToken(shown, now);
-    unkept_.reset(new TSession(manager_, std::move(shown), std::move(token), now, false));
-    session_ = unkept_.get();
-    return;
+  std::string shown = IdForm(id) ? std::string(id) : manager_.NewId();
+  std::string token;
+  if (posted) {
+    // A form's token seals nothing but the browser's id and its time.
+    token = posted->Get(TokenField);
+    formAccepted_ = shown == id && manager_.Open(shown, token) == std::optional<std::string>("");
   }
-  const std::string token = posted->Get(TokenField);
-  formAccepted_ = manager_.ValidSignedToken(id, token, now);
-  manager_.MakeRoomForGuest(ended);
-  std::string newId = manager_.NewId();
-  auto session = std::unique_ptr<TSession>(
-      new TSession(manager_, newId, formAccepted_ ? token : manager_.RandomHex(), now, true));
-  session_ = session.get();
-  session_->place_ = manager_.strangers_.insert(manager_.strangers_.end(), session_);
-  manager_.sessions_.emplace(std::move(newId), std::move(session));
-  ++session_->users_;
-  manager_.Touch(*session_, now);
+  if (!formAccepted_)
+    token = manager_.Seal(shown, {});
+  unkept_.reset(new TSession(manager_, std::move(shown), std::move(token), now));
+  session_ = unkept_.get();
 }
 
 TSessionLease::~TSessionLease() { Release(); }
 
 void TSessionLease::Release() {
   current = previous_;
-  if (unkept_) {
-    unkept_.reset();
-    return;
+  TSessionManager::TEnded ended; // destroyed after the lock is released
+  if (lock_)
+    lock_.unlock();
+  {
+    std::lock_guard lock(manager_.mutex_);
+    const int64_t now = manager_.NowMilliseconds();
+    if (unkept_) {
+      // A user logged in: the server keeps the session from now on. Its id is 128 random bits
+      // that no kept session had when it was made.
+      TSession &session = *unkept_;
+      if (session.loggedIn_ &&
+          manager_.sessions_.try_emplace(session.id_, std::move(unkept_)).second) {
+        session.kept_ = true;
+        session.lastRequest_ = now;
+        session.place_ = manager_.byLastRequest_.insert(manager_.byLastRequest_.end(), &session);
+      }
+    } else if (--session_->users_ == 0 && !session_->loggedIn_) {
+      manager_.Take(*session_, ended); // its user logged out
+    } else {
+      manager_.Touch(*session_, now);
+    }
   }
-  lock_.unlock();
-  std::lock_guard lock(manager_.mutex_);
-  --session_->users_;
-  manager_.Touch(*session_, manager_.NowMilliseconds());
+  unkept_.reset(); // outside the lock, as the ended ones
 }
 
 } // namespace iw

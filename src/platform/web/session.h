@@ -1,14 +1,14 @@
 // Browser sessions. A session is named by a cookie, holds the application's object for that
 // browser and the page it shows, and runs its requests one at a time. It takes only a few requests
 // at once (the one that runs and those that wait for it); the rest are refused at once, so that no
-// browser can park the server's handler threads on its session. It ends a fixed time after
-// its last request, measured on the injected clock, and ending it frees the application's object,
-// which is how that object gives back what it holds (the data module). A browser that has no
-// session yet is shown the start page from a session that the server does not keep: its form
-// carries a token signed with the server's key, and the session is kept from the first post with
-// that token. So a flood of page requests costs no memory and ends no one's session. Sessions that
-// nobody has logged in to are capped in number: one whose browser never came back with its cookie
-// gives way first.
+// browser can park the server's handler threads on its session. The server keeps a session only
+// while a user is logged in to it: it ends a fixed time after its last request, measured on the
+// injected clock, or with the end of the request that logs its user out, and ending it frees the
+// application's object, which is how that object gives back what it holds (the data module). A
+// browser that nobody is logged in to keeps nothing on the server: each of its requests gets a
+// session of its own that ends with it, its forms carry a token signed with the server's key, and
+// what its page must keep between requests travels with the browser, signed the same way. So no
+// flood of requests costs memory, and no client can end or push out anyone's session.
 #pragma once
 
 #include <chrono>
@@ -57,14 +57,16 @@ public:
   // The value that the session's forms post with every event, so that no other site can post into
   // the session.
   const std::string &Token() const { return token_; }
-  // Whether the server keeps the session; one that it does not lives for its one request.
+  // Whether the server keeps the session beyond its request; it does from the end of the request
+  // that logged its user in.
   bool Kept() const { return kept_; }
 
-  // Whether a user has logged in to the session: a logged-in session never gives way to the cap on
-  // the others. Logging in gives the session a new id and a new form token, so that an id or token
-  // that was known before the login (planted in the browser, or seen on the way) does not reach the
-  // logged-in session; the server sends the new cookie with the answer. Raises rtl::Exception for a
-  // session that the server does not keep.
+  // Whether a user has logged in to the session: only such a session outlives its request.
+  // Logging in gives the session a new id and a new form token, so that an id or token that was
+  // known before the login (planted in the browser, or seen on the way) does not reach the
+  // logged-in session; the server sends the new cookie with the answer. Logging out gives it a form
+  // token signed for its id, so that the login page it shows now starts a new session, and the
+  // session ends with the last request that holds it.
   bool LoggedIn() const;
   void SetLoggedIn(bool loggedIn);
 
@@ -100,13 +102,12 @@ public:
 private:
   friend class TSessionManager;
   friend class TSessionLease;
-  TSession(TSessionManager &manager, std::string id, std::string token, int64_t now, bool kept);
+  TSession(TSessionManager &manager, std::string id, std::string token, int64_t now);
 
   TSessionManager &manager_;
   // Both changed only under the manager's mutex, by the request that holds the session.
   std::string id_;
   std::string token_;
-  const bool kept_;
   std::unique_ptr<rtl::TObject> data_;
   std::unique_ptr<TIWAppForm> page_;
   std::unique_ptr<TIWAppForm> nextPage_;
@@ -117,12 +118,12 @@ private:
   // Held for the whole of each request of a kept session.
   std::mutex requestMutex_;
   // Guarded by the manager's mutex: when the last request began or ended, in milliseconds of the
-  // manager's clock, how many requests hold the session, whether its browser came back with its
-  // cookie, whether a user logged in to it, and its place in the manager's list of its kind, which
-  // runs from the longest idle to the latest.
+  // manager's clock, how many requests hold the session, whether the server keeps it and a user is
+  // logged in to it, and its place in the manager's list of kept sessions, which runs from the
+  // longest idle to the latest.
   int64_t lastRequest_;
   int users_ = 0;
-  bool returned_ = false;
+  bool kept_ = false;
   bool loggedIn_ = false;
   std::list<TSession *>::iterator place_;
 };
@@ -133,11 +134,10 @@ public:
   // object and, directly or through Move, its first page.
   using TNewSession = std::function<void(TSession &)>;
 
-  // At most `maxGuests` sessions that no user has logged in to live at once, and a session takes
-  // at most `maxRequests` requests at once. The key that signs the forms of the sessions not kept
-  // is made here, at random.
+  // A session takes at most `maxRequests` requests at once. The key that signs the forms and the
+  // pages of browsers that nobody is logged in to is made here, at random.
   TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout, TNewSession onNewSession,
-                  size_t maxGuests = 10000, size_t maxRequests = 4);
+                  size_t maxRequests = 4);
   // Destroys every session.
   ~TSessionManager();
   TSessionManager(const TSessionManager &) = delete;
@@ -150,54 +150,48 @@ public:
   void Clear();
   size_t Count() const;
 
+  // `text` signed for the browser that the session id `id` names, now: the time, a keyed hash of
+  // the three, and the text, so that the server can tell what it handed out without keeping it.
+  std::string Seal(std::string_view id, std::string_view text) const;
+  // The text that Seal signed for `id` within one session timeout, or nothing.
+  std::optional<std::string> Open(std::string_view id, std::string_view sealed) const;
+
 private:
   friend class TSession;
   friend class TSessionLease;
   using TEnded = std::vector<std::unique_ptr<TSession>>;
 
-  // Ends the expired sessions of `list` that no request holds; the caller holds the mutex and
-  // destroys `ended` after releasing it, since the application's objects may take their time.
-  void TakeExpired(std::list<TSession *> &list, int64_t now, TEnded &ended);
+  // Ends the expired sessions that no request holds; the caller holds the mutex and destroys
+  // `ended` after releasing it, since the application's objects may take their time.
+  void TakeExpired(int64_t now, TEnded &ended);
   void Take(TSession &session, TEnded &ended);
-  // Moves the session to the latest end of its kind's list.
+  // Moves the session to the latest end of the list.
   void Touch(TSession &session, int64_t now);
-  std::list<TSession *> &ListOf(const TSession &session);
   std::string NewId();
   int64_t NowMilliseconds() const;
   std::string RandomHex();
-  // The form token of the start page shown to the browser that `id` names, issued at `issued`:
-  // the time and a keyed hash of both, so that the server can tell its own tokens without keeping
-  // them. Valid for one session timeout.
-  std::string SignedToken(std::string_view id, int64_t issued) const;
-  bool ValidSignedToken(std::string_view id, std::string_view token, int64_t now) const;
-  // Makes room for one more guest: one that never came back gives way first, the longest idle
-  // first; a session that a request holds never does.
-  void MakeRoomForGuest(TEnded &ended);
 
   const rtl::Clock clock_;
   const int64_t timeout_;
   const TNewSession onNewSession_;
-  const size_t maxGuests_;
   const size_t maxRequests_;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::unique_ptr<TSession>> sessions_;
-  std::list<TSession *> strangers_; // no user has logged in, and the browser never came back
-  std::list<TSession *> guests_;    // no user has logged in
-  std::list<TSession *> loggedIn_;  // a user has
+  std::list<TSession *> byLastRequest_;
   std::random_device random_;
   std::string key_;
 };
 
-// One request's hold on its session. It takes the session that `id` names when it is alive. When
-// none is, it makes a new one and runs the new-session callback (a failure there destroys the new
-// session and propagates). The new session is kept only for a form posted by a browser with a
-// cookie (`posted` given, `id` not empty); for a page request, or a post without a cookie, it lives
-// for the request only, and its form token is signed for `id` when that has the form of an id, or
-// for a new one. While the lease lives, the session is not swept, its other requests wait for it,
-// and it is the current session of the thread. A live session that has the manager's most requests
-// at once raises ESessionBusy "Relace už vyřizuje jiné požadavky, zkuste to prosím za chvíli." and
-// is left as it was. A session that is not kept takes no lock: no other request can reach it.
-// Expired sessions are swept first; the walk stops at the first one alive.
+// One request's hold on its session. It takes the kept session that `id` names. When none is, it
+// makes a new one for the request alone and runs the new-session callback (a failure there
+// destroys the new session and propagates); its id is `id` when that has the form of an id, or a
+// new one, and its form token is signed for that id. The new session is kept from the end of the
+// request when a user logged in to it meanwhile; a kept session that nobody is logged in to any
+// more ends with the last request that holds it. While the lease lives, the session is not swept,
+// its other requests wait for it, and it is the current session of the thread. A kept session
+// that has the manager's most requests at once raises ESessionBusy "Relace už vyřizuje jiné
+// požadavky, zkuste to prosím za chvíli." and is left as it was. Expired sessions are swept
+// first; the walk stops at the first one alive.
 class TSessionLease {
 public:
   TSessionLease(TSessionManager &manager, std::string_view id, const TFormValues *posted = nullptr);
@@ -213,13 +207,12 @@ public:
   bool FormAccepted() const { return formAccepted_; }
 
 private:
-  void Start(TSessionManager::TEnded &ended, std::string_view id, const TFormValues *posted,
-             int64_t now);
+  void Start(std::string_view id, const TFormValues *posted, int64_t now);
   void Release();
 
   TSessionManager &manager_;
   TSession *session_ = nullptr;
-  std::unique_ptr<TSession> unkept_; // the session of this request only
+  std::unique_ptr<TSession> unkept_; // a new session, until the server keeps it
   bool new_ = false;
   bool formAccepted_ = false;
   std::unique_lock<std::mutex> lock_;

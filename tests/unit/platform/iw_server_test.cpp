@@ -114,6 +114,10 @@ public:
     });
   }
 
+  // A browser that nobody is logged in to keeps the copied text.
+  TFormValues Carried() const override { return {{"lbText", lbText.Caption}}; }
+  void Restore(const TFormValues &values) override { lbText.Caption = values.Get("lbText"); }
+
   TIWEdit edText{*this, "edText"};
   TIWButton btCopy{*this, "btCopy", "Copy"};
   TIWLabel lbText{*this, "lbText"};
@@ -151,6 +155,13 @@ protected:
     };
     server.StartPage = [this] { return std::make_unique<TExamplePage>(probe, server.Pool); };
     port = server.Start("127.0.0.1", 0);
+  }
+
+  // Shows the browser the start page and logs it in: the server keeps its session from then on.
+  static void LogIn(TBrowser &browser) {
+    browser.Get();
+    browser.PostEvent("btLogIn");
+    browser.Get();
   }
 
   // Posts `event` from the browser on a thread of its own, which sets `status` to the answer's
@@ -225,10 +236,15 @@ TEST_F(Server, GivesEachBrowserOneSessionInAStrictHttpOnlyCookie) {
   EXPECT_NE(other.token, browser.token);
   EXPECT_EQ(server.Sessions().Count(), 0u) << "the start page alone keeps nothing";
 
-  // The first post makes the session, under a new id.
+  // A post keeps nothing either; the one that logs in makes the session, under a new id.
+  size_t loggedIn = 0;
   for (TBrowser *window : {&browser, &other}) {
     const std::string shown = window->cookie;
-    const auto posted = window->PostEvent("btCopy", {{"edText", "x"}});
+    ASSERT_TRUE(window->PostEvent("btCopy", {{"edText", "x"}}));
+    EXPECT_EQ(window->cookie, shown);
+    EXPECT_EQ(server.Sessions().Count(), loggedIn++);
+    window->Get();
+    const auto posted = window->PostEvent("btLogIn");
     ASSERT_TRUE(posted);
     EXPECT_TRUE(
         posted->get_header_value("Set-Cookie").ends_with("; Path=/; HttpOnly; SameSite=Strict"));
@@ -243,7 +259,7 @@ TEST_F(Server, GivesEachBrowserOneSessionInAStrictHttpOnlyCookie) {
 
 TEST_F(Server, RunsAnEventThenRedirectsToThePageWithTheTypedTextEscaped) {
   TBrowser browser(port);
-  browser.Get();
+  LogIn(browser);
   const auto posted = browser.PostEvent("btCopy", {{"edText", "<b>x</b>"}});
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 303);
@@ -257,9 +273,62 @@ TEST_F(Server, RunsAnEventThenRedirectsToThePageWithTheTypedTextEscaped) {
   EXPECT_FALSE(Contains(html, "<b>x</b>"));
 }
 
-TEST_F(Server, MovesTheSessionToAnotherPage) {
+// A browser that nobody is logged in to keeps what its page carries in a cookie of its own, sealed
+// by the server for that browser: the server keeps nothing, and the page comes back as the post
+// left it to that browser alone, unchanged and within the session timeout. Logging in drops it.
+TEST_F(Server, ABrowserNobodyIsLoggedInToKeepsWhatItsPageCarriesSealedForItAlone) {
   TBrowser browser(port);
   browser.Get();
+  const auto posted = browser.PostEvent("btCopy", {{"edText", "<b>x</b> 100% & a+b=c ž"}});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303);
+  EXPECT_EQ(server.Sessions().Count(), 0u);
+  const std::string setCookie = posted->get_header_value("Set-Cookie");
+  EXPECT_TRUE(setCookie.starts_with("iw_page=")) << setCookie;
+  EXPECT_TRUE(setCookie.ends_with("; Path=/; HttpOnly; SameSite=Strict")) << setCookie;
+  const std::string carried = R"(<span id="lbText" class="iw-label" style="">)"
+                              R"(&lt;b&gt;x&lt;/b&gt; 100% &amp; a+b=c ž</span>)";
+  EXPECT_TRUE(Contains(browser.Show(), carried));
+  EXPECT_TRUE(Contains(browser.Show(), carried)) << "on every page until the next post";
+
+  TBrowser other(port);
+  other.Get();
+  std::string altered = browser.pageCookie;
+  altered.back() = altered.back() == 'A' ? 'B' : 'A';
+  const struct {
+    const char *what;
+    std::string cookie, pageCookie;
+    std::chrono::milliseconds after;
+    bool shown;
+  } cases[] = {
+      {"in another browser", other.cookie, browser.pageCookie, 0ms, false},
+      {"altered", browser.cookie, altered, 0ms, false},
+      {"at 1:59", browser.cookie, browser.pageCookie, 1min + 59s, true},
+      {"at 2:00", browser.cookie, browser.pageCookie, 1s, false},
+  };
+  for (const auto &c : cases) {
+    clock.Advance(c.after);
+    TBrowser window(port);
+    window.cookie = c.cookie;
+    window.pageCookie = c.pageCookie;
+    const std::string html = window.Show();
+    EXPECT_EQ(window.page, "fExample") << c.what;
+    EXPECT_EQ(Contains(html, carried), c.shown) << c.what;
+  }
+
+  browser.Get();
+  const auto in = browser.PostEvent("btLogIn");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->get_header_value_count("Set-Cookie"), 2u);
+  EXPECT_EQ(in->get_header_value("Set-Cookie", 1),
+            "iw_page=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+  EXPECT_TRUE(browser.pageCookie.empty());
+  EXPECT_EQ(server.Sessions().Count(), 1u);
+}
+
+TEST_F(Server, MovesTheSessionToAnotherPage) {
+  TBrowser browser(port);
+  LogIn(browser);
   browser.PostEvent("lnNext");
   EXPECT_TRUE(Contains(browser.Show(), "Druhá stránka"));
   EXPECT_EQ(browser.page, "fSecond");
@@ -291,9 +360,7 @@ TEST_F(Server, RefusesPostsThatAreNotForThisSessionsCurrentPage) {
 
 TEST_F(Server, RunsTheRequestsOfOneSessionOneAtATime) {
   TBrowser window(port);
-  window.Get();
-  window.PostEvent("btCopy"); // makes the session
-  window.Get();
+  LogIn(window);
   TBrowser secondWindow(port);
   secondWindow.cookie = window.cookie;
   secondWindow.Get();
@@ -381,9 +448,7 @@ private:
 // lock, and the new browser's requests waited behind it for as long as the held request ran.
 TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse) {
   TBrowser window(port);
-  window.Get();
-  window.PostEvent("btCopy"); // makes the session
-  window.Get();
+  LogIn(window);
   // Whatever fails below, the held request ends before the server stops.
   struct TLetGo {
     std::atomic<bool> &release;
@@ -447,8 +512,8 @@ TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse)
 
 TEST_F(Server, LendsTheDataModuleToOneSessionUntilThatSessionExpires) {
   TBrowser first(port), second(port);
-  first.Get();
-  second.Get();
+  LogIn(first);
+  LogIn(second);
   EXPECT_EQ(first.PostEvent("btData")->status, 303);
 
   const auto refused = second.PostEvent("btData");
@@ -468,7 +533,7 @@ TEST_F(Server, LendsTheDataModuleToOneSessionUntilThatSessionExpires) {
 
 TEST_F(ServerTimer, EndsAnIdleSessionWithoutARequestAndTakesBackItsModule) {
   TBrowser browser(port);
-  browser.Get();
+  LogIn(browser);
   ASSERT_EQ(browser.PostEvent("btData")->status, 303);
   clock.Advance(1min + 59s);
   std::this_thread::sleep_for(100ms); // ten rounds of the timer
@@ -500,13 +565,16 @@ TEST_F(ServerTimer, ServesBrowsersWhileItsTimerEndsTheirSessions) {
   for (auto &window : windows)
     browsers.emplace_back([&stop, &unexpected, &browser = *window] {
       while (!stop) {
+        // Logs in again once the session has ended: the page it shows then is the start page of a
+        // browser that nobody is logged in to.
+        const auto logIn = browser.PostEvent("btLogIn");
         const auto slow = browser.PostEvent("btSlow");
         const auto data = browser.PostEvent("btData");
         const bool dataAnswered =
             data && (data->status == 303 ||
                      (data->status == 409 &&
                       Contains(data->body, "There are no available objects in the pool")));
-        if (!slow || slow->status != 303 || !dataAnswered)
+        if (!logIn || logIn->status != 303 || !slow || slow->status != 303 || !dataAnswered)
           ++unexpected;
         browser.Get();
       }
@@ -566,7 +634,7 @@ TEST_F(Server, CompressesPagesForBrowsersThatAcceptGzip) {
 
 TEST_F(Server, TakesFormsUpTo64KiBAndRefusesLargerOnesWithAPage) {
   TBrowser browser(port);
-  browser.Get();
+  LogIn(browser);
   const TFields fields = {{"page", browser.page}, {"token", browser.token}, {"event", "btCopy"}};
   // The body with an empty edText, to which the typed text adds its length, unencoded.
   TFields empty = fields;

@@ -1,13 +1,16 @@
-// Sessions: their life on an injected clock, the hold a request takes on one, the start page that
-// the server keeps nothing for, and how a post is accepted, refused or undone on a page.
+// Sessions: their life on an injected clock, which of them the server keeps, the hold a request
+// takes on one, the start page and what the server hands its browser sealed, and how a post is
+// accepted, refused or undone on a page.
 #include "platform/web/session.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/web/controls.h"
@@ -33,24 +36,22 @@ public:
   TPlainPage() : TIWAppForm("fPlain") {}
 };
 
-// A form without a token, posted by a browser whose cookie names a session that has ended: the
-// server keeps the session it makes for it.
+// A form without a token, posted by a browser whose cookie names a session that has ended.
 const TFormValues StaleForm;
 constexpr std::string_view StaleCookie = "a cookie of an ended session";
 
-// The session that a request with `cookie` holds; one of a form posted with a stale cookie when
-// `cookie` is empty.
-TSessionLease Lease(TSessionManager &manager, std::string_view cookie) {
-  if (cookie.empty())
-    return TSessionLease(manager, StaleCookie, &StaleForm);
-  return TSessionLease(manager, cookie);
+// The id of a session that a user logged in to in its first request, which the server keeps.
+std::string LogIn(TSessionManager &manager) {
+  const TSessionLease lease(manager, StaleCookie, &StaleForm);
+  lease.Session().SetLoggedIn(true);
+  return lease.Session().Id();
 }
 
 class SessionLifetime : public ::testing::Test {
 protected:
   // Opens the session the browser's cookie names, as one request would, and answers its id.
   std::string Request(std::string_view cookie) {
-    const TSessionLease lease = Lease(manager, cookie);
+    const TSessionLease lease(manager, cookie);
     return lease.Session().Id();
   }
 
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(SessionLifetime, EndsTwoMinutesAfterItsLastRequestWithItsData) {
-  const std::string id = Request("");
+  const std::string id = LogIn(manager);
   clock.Advance(1min + 59s);
   EXPECT_EQ(Request(id), id) << "a request at 1:59 finds the session alive";
   clock.Advance(1min + 59s);
@@ -80,18 +81,17 @@ TEST_F(SessionLifetime, EndsTwoMinutesAfterItsLastRequestWithItsData) {
 }
 
 TEST_F(SessionLifetime, ARequestSweepsExpiredSessionsOfOtherBrowsers) {
-  Request("");
+  LogIn(manager);
   clock.Advance(2min);
-  Request("");
+  LogIn(manager);
   EXPECT_EQ(manager.Count(), 1u);
   EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(SessionLifetime, ARunningRequestKeepsItsSessionFromTheSweep) {
-  std::string id;
+  const std::string id = LogIn(manager);
   {
-    const TSessionLease lease = Lease(manager, "");
-    id = lease.Session().Id();
+    const TSessionLease lease(manager, id);
     clock.Advance(5min);
     manager.Sweep();
     EXPECT_EQ(manager.Count(), 1u);
@@ -102,142 +102,143 @@ TEST_F(SessionLifetime, ARunningRequestKeepsItsSessionFromTheSweep) {
   EXPECT_THROW(TSession::Current(), rtl::Exception) << "no request runs on this thread now";
 }
 
-TEST_F(SessionLifetime, EachNewSessionGetsFreshRandomNames) {
-  const TSessionLease first = Lease(manager, "");
-  const TSessionLease second = Lease(manager, "");
-  EXPECT_TRUE(first.IsNew());
-  EXPECT_TRUE(second.IsNew());
-  for (const TSession *session : {&first.Session(), &second.Session()}) {
-    for (const std::string &secret : {session->Id(), session->Token()}) {
+TEST_F(SessionLifetime, EachLoggedInSessionGetsFreshRandomNames) {
+  const std::string ids[] = {LogIn(manager), LogIn(manager)};
+  std::string tokens[2];
+  for (int i = 0; i < 2; ++i) {
+    const TSessionLease lease(manager, ids[i]);
+    tokens[i] = lease.Session().Token();
+    for (const std::string &secret : {ids[i], tokens[i]}) {
       EXPECT_EQ(secret.size(), 32u) << "128 bits in hex";
       EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
     }
-    EXPECT_NE(session->Id(), session->Token());
+    EXPECT_NE(ids[i], tokens[i]);
   }
-  EXPECT_NE(first.Session().Id(), second.Session().Id());
-  EXPECT_NE(first.Session().Token(), second.Session().Token());
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(tokens[0], tokens[1]);
 }
 
 TEST_F(SessionLifetime, ClearEndsEverySession) {
-  Request("");
-  Request("");
+  LogIn(manager);
+  LogIn(manager);
   manager.Clear();
   EXPECT_EQ(manager.Count(), 0u);
   EXPECT_EQ(destroyed, 2);
 }
 
-// Sessions under a cap of three that nobody has logged in to.
-class SessionCap : public ::testing::Test {
+// Which sessions the server keeps beyond their request: only those that a user is logged in to.
+class SessionKeeping : public ::testing::Test {
 protected:
-  std::string Request(std::string_view cookie, bool logIn = false) {
-    const TSessionLease lease = Lease(manager, cookie);
-    if (logIn)
-      lease.Session().SetLoggedIn(true);
-    return lease.Session().Id();
-  }
-  bool Alive(const std::string &id) {
-    clock.Advance(1ms);
-    const TSessionLease lease(manager, id);
-    return !lease.IsNew();
-  }
-
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager{clock.Clock(), 2min,
-                          [this](TSession &session) {
+  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
                             session.SetData(std::make_unique<TUserData>(destroyed));
                             session.Move(std::make_unique<TPlainPage>());
-                          },
-                          3};
+                          }};
 };
 
-TEST_F(SessionCap, TheLongestIdleGuestGivesWayAndALoggedInSessionNever) {
-  const std::string user = Request("", true);
-  clock.Advance(1s);
-  const std::string a = Request("");
-  clock.Advance(1s);
-  const std::string b = Request("");
-  clock.Advance(1s);
-  const std::string c = Request("");
-  clock.Advance(1s);
-  for (const std::string &id : {b, a, c}) // each browser comes back; b is now the longest idle
-    Request(id);
-  clock.Advance(1s);
-  const std::string d = Request("");
-  EXPECT_EQ(manager.Count(), 4u) << "three guests and the user";
-  EXPECT_EQ(destroyed, 1);
+TEST_F(SessionKeeping, ASessionNobodyLogsInToEndsWithItsRequest) {
+  std::string shown;
   {
-    // A guest whose request runs is passed over: a is the longest idle once c and d have had
-    // requests meanwhile, and stays.
-    const TSessionLease held(manager, a);
-    ASSERT_FALSE(held.IsNew());
-    clock.Advance(1s);
-    Request(c);
-    Request(d);
-    Request("");
-    EXPECT_EQ(destroyed, 2);
+    const TSessionLease page(manager, "");
+    shown = page.Session().Id();
   }
-  EXPECT_TRUE(Alive(user));
-  EXPECT_TRUE(Alive(a));
-  EXPECT_TRUE(Alive(d));
-  EXPECT_FALSE(Alive(b)) << "b gave way to d";
-  EXPECT_FALSE(Alive(c)) << "c gave way while a was held";
+  const TFormValues signedForm = {{"token", TSessionLease(manager, shown).Session().Token()}};
+  const struct {
+    const char *what;
+    std::string cookie;
+    const TFormValues *posted;
+    bool accepted;
+  } requests[] = {
+      {"a page without a cookie", "", nullptr, false},
+      {"a page with the cookie of an ended session", shown, nullptr, false},
+      {"a post of a form that the server signed", shown, &signedForm, true},
+      {"a post of a stale form", std::string(StaleCookie), &StaleForm, false},
+      {"a post without a cookie", "", &signedForm, false},
+  };
+  for (const auto &r : requests) {
+    const int before = destroyed;
+    {
+      const TSessionLease lease(manager, r.cookie, r.posted);
+      EXPECT_TRUE(lease.IsNew()) << r.what;
+      EXPECT_EQ(lease.FormAccepted(), r.accepted) << r.what;
+      EXPECT_FALSE(lease.Session().Kept()) << r.what;
+    }
+    EXPECT_EQ(manager.Count(), 0u) << r.what;
+    EXPECT_EQ(destroyed, before + 1) << r.what << ": ended with its request";
+  }
 }
 
-// A session whose browser never came back with its cookie gives way before any that did, however
-// long that one has been idle.
-TEST_F(SessionCap, AGuestWhoseBrowserNeverCameBackGivesWayFirst) {
-  const std::string returned = Request("");
-  Request(returned);
-  clock.Advance(1s);
-  const std::string strangers[] = {Request(""), Request("")};
-  clock.Advance(1s);
-  for (int i = 0; i < 10; ++i)
-    Request("");
-  EXPECT_EQ(destroyed, 10);
-  EXPECT_TRUE(Alive(returned));
-  EXPECT_FALSE(Alive(strangers[0]));
-  EXPECT_FALSE(Alive(strangers[1]));
-}
-
-TEST_F(SessionCap, ASessionLoggedOutIsAGuestAgain) {
-  const std::string user = Request("", true);
-  {
-    const TSessionLease lease(manager, user);
-    EXPECT_TRUE(lease.Session().LoggedIn());
-    lease.Session().SetLoggedIn(false);
-  }
-  for (int i = 0; i < 3; ++i) {
-    clock.Advance(1s);
-    Request(Request("")); // a guest whose browser came back
-  }
-  EXPECT_EQ(manager.Count(), 3u);
-  EXPECT_FALSE(Alive(user)) << "the longest idle guest";
-}
-
-TEST_F(SessionCap, LoggingInGivesTheSessionANewIdAndLoggingOutKeepsIt) {
-  const std::string before = Request("");
+TEST_F(SessionKeeping, LoggingInKeepsTheSessionUnderANewIdAndLoggingOutEndsIt) {
+  std::string before;
   std::string after;
   {
-    const TSessionLease lease(manager, before);
+    const TSessionLease lease(manager, StaleCookie, &StaleForm);
+    before = lease.Session().Id();
     lease.Session().SetLoggedIn(true);
     after = lease.Session().Id();
-    EXPECT_EQ(after.size(), 32u);
+    EXPECT_FALSE(lease.Session().Kept()) << "kept from the end of the request";
   }
   EXPECT_NE(after, before);
-  EXPECT_TRUE(Alive(after));
-  EXPECT_FALSE(Alive(before)) << "the id known before the login names no session";
+  EXPECT_EQ(after.size(), 32u);
+  EXPECT_EQ(manager.Count(), 1u);
+  EXPECT_TRUE(TSessionLease(manager, before).IsNew()) << "the id known before the login";
+  const int ended = destroyed; // the sessions of the requests so far
   {
     const TSessionLease lease(manager, after);
+    ASSERT_FALSE(lease.IsNew());
+    EXPECT_TRUE(lease.Session().Kept());
     lease.Session().SetLoggedIn(false);
     EXPECT_EQ(lease.Session().Id(), after);
+    EXPECT_EQ(manager.Open(after, lease.Session().Token()), std::optional<std::string>(""))
+        << "the login page it shows now posts a form signed for the browser";
+    EXPECT_EQ(destroyed, ended);
   }
-  EXPECT_EQ(manager.Count(), 1u) << "a request with the old id makes no session";
+  EXPECT_EQ(manager.Count(), 0u);
+  EXPECT_EQ(destroyed, ended + 1) << "ended with the request that logged out";
+  EXPECT_TRUE(TSessionLease(manager, after).IsNew());
+}
+
+// A request that waited for the session while its user logged out finds the session, and the
+// session ends with it.
+TEST(SessionLogout, ALoggedOutSessionEndsWithTheLastRequestThatHoldsIt) {
+  TManualClock clock;
+  int destroyed = 0;
+  TSessionManager manager(
+      clock.Clock(), 2min,
+      [&destroyed](TSession &session) {
+        session.SetData(std::make_unique<TUserData>(destroyed));
+        session.Move(std::make_unique<TPlainPage>());
+      },
+      2);
+  const std::string user = LogIn(manager);
+  std::optional<TSessionLease> loggingOut;
+  loggingOut.emplace(manager, user);
+  // Two more requests: the session takes one of them, which waits, and refuses the other at once.
+  std::atomic<int> refused = 0;
+  const auto request = [&] {
+    try {
+      const TSessionLease lease(manager, user);
+      return !lease.IsNew() && !lease.Session().LoggedIn();
+    } catch (const ESessionBusy &) {
+      ++refused;
+      return false;
+    }
+  };
+  auto first = std::async(std::launch::async, request);
+  auto second = std::async(std::launch::async, request);
+  for (int tick = 0; tick < 30000 && refused == 0; ++tick)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(refused, 1);
+  loggingOut->Session().SetLoggedIn(false);
+  loggingOut.reset();
+  EXPECT_NE(first.get(), second.get()) << "the waiting request found the session, logged out";
+  EXPECT_EQ(manager.Count(), 0u);
+  EXPECT_EQ(destroyed, 1);
 }
 
 // A request beyond what its session takes at once is refused, from another thread while the
-// session's request runs, and changes nothing of the session: it neither counts as the browser's
-// coming back nor holds the session once refused.
+// session's request runs, and changes nothing of the session: once refused it does not hold it.
 TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothing) {
   TManualClock clock;
   int destroyed = 0;
@@ -247,18 +248,15 @@ TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothin
         session.SetData(std::make_unique<TUserData>(destroyed));
         session.Move(std::make_unique<TPlainPage>());
       },
-      2, 1);
-  const std::string guest = Lease(manager, "").Session().Id();
-  Lease(manager, guest); // its browser came back
-  clock.Advance(1s);
+      1);
+  const std::string user = LogIn(manager);
   std::optional<TSessionLease> first;
-  first.emplace(manager, StaleCookie, &StaleForm);
-  const std::string stranger = first->Session().Id();
+  first.emplace(manager, user);
   auto refusals = std::async(std::launch::async, [&] {
     int refused = 0;
     for (const TFormValues *posted : {static_cast<const TFormValues *>(nullptr), &StaleForm})
       try {
-        const TSessionLease taken(manager, stranger, posted);
+        const TSessionLease taken(manager, user, posted);
       } catch (const ESessionBusy &) {
         ++refused;
       }
@@ -270,64 +268,41 @@ TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothin
   first.reset();
   EXPECT_TRUE(refusedAtOnce);
   EXPECT_EQ(refusals.get(), 2) << "a page and a post";
-  // A third session: the cap of two makes room. The stranger, whose browser never came back, gives
-  // way before the longer idle guest, and its refused requests do not hold it.
-  clock.Advance(1s);
-  Lease(manager, "");
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_TRUE(TSessionLease(manager, stranger).IsNew()) << "the stranger gave way";
-  EXPECT_FALSE(TSessionLease(manager, guest).IsNew());
+  EXPECT_FALSE(TSessionLease(manager, user).IsNew());
+  clock.Advance(2min);
+  manager.Sweep();
+  EXPECT_EQ(destroyed, 1) << "no refused request holds the session from the sweep";
 }
 
 class SessionFlood : public ::testing::Test {
 protected:
-  SessionFlood() {
-    // A user logged in, and a guest whose browser came back (after a failed login, say).
-    {
-      const TSessionLease lease = Lease(manager, "");
-      lease.Session().SetLoggedIn(true);
-      user = lease.Session().Id();
-    }
-    const std::string made = Lease(manager, "").Session().Id();
-    guest = TSessionLease(manager, made).Session().Id();
-  }
-
   TManualClock clock;
   int destroyed = 0;
   TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
                             session.SetData(std::make_unique<TUserData>(destroyed));
                             session.Move(std::make_unique<TPlainPage>());
                           }};
-  std::string user;
-  std::string guest;
+  const std::string user = LogIn(manager);
 };
 
-TEST_F(SessionFlood, AHundredThousandCookielessPageRequestsKeepNothing) {
+// Page requests, and posts of forms that the server signed or that come from ended sessions, as a
+// client that never logs in sends them: none leaves anything behind or ends the user's session.
+TEST_F(SessionFlood, AHundredThousandRequestsOfBrowsersNobodyLogsInToKeepNothing) {
   const size_t before = mallinfo2().uordblks;
   for (int i = 0; i < 100000; ++i) {
-    const TSessionLease lease(manager, "");
-    EXPECT_FALSE(lease.Session().Kept());
+    std::string id;
+    TFormValues form;
+    {
+      const TSessionLease page(manager, "");
+      id = page.Session().Id();
+      form.Add(std::string(TokenField), page.Session().Token());
+    }
+    const TSessionLease post(manager, id, i % 2 ? &form : &StaleForm);
+    EXPECT_EQ(post.FormAccepted(), i % 2 == 1);
   }
-  EXPECT_EQ(manager.Count(), 2u) << "the user and the guest";
-  EXPECT_EQ(destroyed, 100000) << "each page request's session ends with it";
+  EXPECT_EQ(manager.Count(), 1u) << "the user's";
+  EXPECT_EQ(destroyed, 200000) << "each session ends with its request";
   EXPECT_FALSE(TSessionLease(manager, user).IsNew());
-  EXPECT_FALSE(TSessionLease(manager, guest).IsNew());
-  EXPECT_LT(mallinfo2().uordblks, before + 1024 * 1024) << "the sessions' memory is given back";
-}
-
-TEST_F(SessionFlood, AHundredThousandPostsWithStaleCookiesKeepTheCapAndLeaveNothingBehind) {
-  const size_t before = mallinfo2().uordblks;
-  for (int i = 0; i < 100000; ++i)
-    TSessionLease(manager, StaleCookie, &StaleForm);
-  EXPECT_EQ(manager.Count(), 10001u) << "ten thousand guests and the user";
-  EXPECT_EQ(destroyed, 90001) << "all but the 9,999 that the guest left room for";
-  EXPECT_FALSE(TSessionLease(manager, user).IsNew());
-  EXPECT_FALSE(TSessionLease(manager, guest).IsNew()) << "the guest who came back stays";
-
-  clock.Advance(2min);
-  manager.Sweep();
-  EXPECT_EQ(manager.Count(), 0u);
-  // Ten thousand live sessions take megabytes; what stays is the id table's buckets.
   EXPECT_LT(mallinfo2().uordblks, before + 1024 * 1024) << "the sessions' memory is given back";
 }
 
@@ -354,7 +329,7 @@ protected:
   TSessionManager manager{clock.Clock(), 2min, start};
 };
 
-TEST_F(SessionStartPage, ItsFirstPostMakesTheSessionUnderANewId) {
+TEST_F(SessionStartPage, ItsPostsRunUntilTheTimeoutAndTheOneThatLogsInKeepsTheSession) {
   const TShown shown = Show(manager, "");
   EXPECT_EQ(manager.Count(), 0u) << "showing the page keeps nothing";
   EXPECT_EQ(shown.id.size(), 32u);
@@ -362,18 +337,20 @@ TEST_F(SessionStartPage, ItsFirstPostMakesTheSessionUnderANewId) {
 
   clock.Advance(1min + 59s);
   const TFormValues form = Form(shown.token);
-  std::string id;
-  {
-    const TSessionLease lease(manager, shown.id, &form);
-    EXPECT_TRUE(lease.IsNew());
-    EXPECT_TRUE(lease.FormAccepted());
-    EXPECT_TRUE(lease.Session().Kept());
-    EXPECT_EQ(lease.Session().Post(form), TSession::TPostResult::Done);
-    id = lease.Session().Id();
+  for (const bool logIn : {false, true}) {
+    std::string id;
+    {
+      const TSessionLease lease(manager, shown.id, &form);
+      EXPECT_TRUE(lease.IsNew());
+      EXPECT_TRUE(lease.FormAccepted());
+      EXPECT_EQ(lease.Session().Post(form), TSession::TPostResult::Done);
+      lease.Session().SetLoggedIn(logIn);
+      id = lease.Session().Id();
+    }
+    EXPECT_EQ(id != shown.id, logIn);
+    EXPECT_EQ(manager.Count(), logIn ? 1u : 0u);
+    EXPECT_EQ(TSessionLease(manager, id).IsNew(), !logIn);
   }
-  EXPECT_NE(id, shown.id);
-  EXPECT_EQ(manager.Count(), 1u);
-  EXPECT_FALSE(TSessionLease(manager, id).IsNew());
 }
 
 TEST_F(SessionStartPage, AFormNotSignedForTheBrowserWithinTheTimeoutIsRefused) {
@@ -382,21 +359,20 @@ TEST_F(SessionStartPage, AFormNotSignedForTheBrowserWithinTheTimeoutIsRefused) {
   TSessionManager restarted(clock.Clock(), 2min, start);
   const TShown before = Show(restarted, "");
   std::string altered = shown.token;
-  altered.back() = altered.back() == '0' ? '1' : '0';
+  altered[altered.size() - 2] = altered[altered.size() - 2] == '0' ? '1' : '0';
   const struct {
     const char *what;
     std::string cookie, token;
     std::chrono::milliseconds after;
-    bool kept;
   } cases[] = {
-      {"no token", shown.id, "", 0ms, true},
-      {"the token of another browser", shown.id, other.token, 0ms, true},
-      {"an altered token", shown.id, altered, 0ms, true},
-      {"the token without its time", shown.id, shown.token.substr(shown.token.find('-')), 0ms,
-       true},
-      {"a token of another server's key", before.id, before.token, 0ms, true},
-      {"no cookie", "", shown.token, 0ms, false},
-      {"a token two minutes old", shown.id, shown.token, 2min, true},
+      {"no token", shown.id, "", 0ms},
+      {"the token of another browser", shown.id, other.token, 0ms},
+      {"an altered token", shown.id, altered, 0ms},
+      {"the token without its time", shown.id, shown.token.substr(shown.token.find('-')), 0ms},
+      {"a token of another server's key", before.id, before.token, 0ms},
+      {"a page sealed for the browser", shown.id, manager.Seal(shown.id, "page=fPlain"), 0ms},
+      {"no cookie", "", shown.token, 0ms},
+      {"a token two minutes old", shown.id, shown.token, 2min},
   };
   for (const auto &c : cases) {
     clock.Advance(c.after);
@@ -404,8 +380,41 @@ TEST_F(SessionStartPage, AFormNotSignedForTheBrowserWithinTheTimeoutIsRefused) {
     const TSessionLease lease(manager, c.cookie, &form);
     EXPECT_TRUE(lease.IsNew()) << c.what;
     EXPECT_FALSE(lease.FormAccepted()) << c.what;
-    EXPECT_EQ(lease.Session().Kept(), c.kept) << c.what;
     EXPECT_EQ(lease.Session().Post(form), TSession::TPostResult::Refused) << c.what;
+  }
+}
+
+// What the server hands a browser sealed comes back only unchanged, for that browser, within the
+// session timeout, and from the same server.
+TEST_F(SessionStartPage, ASealOpensOnlyForItsBrowserUnchangedWithinTheTimeout) {
+  const std::string id = Show(manager, "").id;
+  const std::string other = Show(manager, "").id;
+  const std::string text = "iwLog=Spatne%20zadany-login&iwLogin=a-b";
+  const std::string sealed = manager.Seal(id, text);
+  TSessionManager restarted(clock.Clock(), 2min, start);
+  std::string altered = sealed;
+  altered.back() = 'c';
+  const struct {
+    const char *what;
+    const TSessionManager &by;
+    std::string id, sealed;
+    std::chrono::milliseconds after;
+    bool opens;
+  } cases[] = {
+      {"as sealed", manager, id, sealed, 0ms, true},
+      {"for another browser", manager, other, sealed, 0ms, false},
+      {"with its text changed", manager, id, altered, 0ms, false},
+      {"with its text cut", manager, id, sealed.substr(0, sealed.size() - 1), 0ms, false},
+      {"by another server", restarted, id, sealed, 0ms, false},
+      {"nothing", manager, id, "", 0ms, false},
+      {"at 1:59", manager, id, sealed, 1min + 59s, true},
+      {"at 2:00", manager, id, sealed, 1s, false},
+  };
+  for (const auto &c : cases) {
+    clock.Advance(c.after);
+    const auto opened = c.by.Open(c.id, c.sealed);
+    EXPECT_EQ(opened.has_value(), c.opens) << c.what;
+    EXPECT_EQ(opened.value_or(""), c.opens ? text : "") << c.what;
   }
 }
 
