@@ -488,9 +488,9 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
 // cookie, and five make sessions of their own as such a client would, posting the page's signed
 // form (with an event the page does not have) and asking for the page with the cookie. Meanwhile
 // six browsers log in after a failed login, after Odhlášení and after the first login's new
-// password, each taking 10 and 60 seconds to type the login that follows: each gets in, and after
-// the failed login the page still says so, with the typed name. A browser that finds the data
-// module with another of them tries again.
+// password, each taking 10 and 60 seconds to type the login that follows into the page it was
+// shown: each gets in. The page after the failed login says so, with the typed name. A browser
+// that finds the data module with another of them tries again.
 TEST_F(WebHttp, AFloodOfClientsThatNeverLogInLocksNobodyOutBetweenLogins) {
   database_.Exec("insert into SHAD (LGNUM, LGNAME, LGPASS, AKT, RD, OMEZPLATNOST) "
                  "values (5, 'druhy', 'druhy', 1, 0, 0)");
@@ -551,7 +551,9 @@ TEST_F(WebHttp, AFloodOfClientsThatNeverLogInLocksNobodyOutBetweenLogins) {
       TBrowser browser(port_);
       browser.Show();
       if (failing) {
-        logIn(browser, c.name, "spatne");
+        const std::string html = logIn(browser, c.name, "spatne");
+        EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password") << what;
+        EXPECT_EQ(testsupport::HiddenField(html, "iwLogin"), c.name) << what;
       } else if (c.newPassword) {
         logIn(browser, c.name, c.password);
         EXPECT_EQ(browser.page, "fiwZmenaHesla") << what;
@@ -562,12 +564,8 @@ TEST_F(WebHttp, AFloodOfClientsThatNeverLogInLocksNobodyOutBetweenLogins) {
         post(browser, "Autorizace", {});
       }
       EXPECT_EQ(browser.page, "fLogin") << what;
+      // The login is typed into the page shown then, and posted with its form.
       std::this_thread::sleep_for(std::chrono::seconds(c.typing));
-      const std::string html = browser.Show();
-      if (failing) {
-        EXPECT_EQ(Label(html, "iwLog"), "Spatne zadany login/password") << what;
-        EXPECT_EQ(testsupport::HiddenField(html, "iwLogin"), c.name) << what;
-      }
       logIn(browser, c.name, c.newPassword ? c.newPassword : c.password);
       if (browser.page == "fWelcome") {
         ++welcomed;
