@@ -102,7 +102,7 @@ private:
       const std::string header = result->get_header_value("Set-Cookie", i);
       const std::string pair = header.substr(0, header.find(';'));
       if (pair.starts_with("iw_page="))
-        pageCookie = pair.size() > 8 ? pair : "";
+        pageCookie = pair == "iw_page=" ? "" : pair; // dropped, or kept
       else
         cookie = pair;
     }

@@ -36,6 +36,15 @@ public:
   TPlainPage() : TIWAppForm("fPlain") {}
 };
 
+// A new session's start: its object counts its destruction in `destroyed`, and it shows the plain
+// page.
+TSessionManager::TNewSession StartCounted(int &destroyed) {
+  return [&destroyed](TSession &session) {
+    session.SetData(std::make_unique<TUserData>(destroyed));
+    session.Move(std::make_unique<TPlainPage>());
+  };
+}
+
 // A form without a token, posted by a browser whose cookie names a session that has ended.
 const TFormValues StaleForm;
 constexpr std::string_view StaleCookie = "a cookie of an ended session";
@@ -57,10 +66,7 @@ protected:
 
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
-                            session.SetData(std::make_unique<TUserData>(destroyed));
-                            session.Move(std::make_unique<TPlainPage>());
-                          }};
+  TSessionManager manager{clock.Clock(), 2min, StartCounted(destroyed)};
 };
 
 TEST_F(SessionLifetime, EndsTwoMinutesAfterItsLastRequestWithItsData) {
@@ -131,10 +137,7 @@ class SessionKeeping : public ::testing::Test {
 protected:
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
-                            session.SetData(std::make_unique<TUserData>(destroyed));
-                            session.Move(std::make_unique<TPlainPage>());
-                          }};
+  TSessionManager manager{clock.Clock(), 2min, StartCounted(destroyed)};
 };
 
 TEST_F(SessionKeeping, ASessionNobodyLogsInToEndsWithItsRequest) {
@@ -204,13 +207,7 @@ TEST_F(SessionKeeping, LoggingInKeepsTheSessionUnderANewIdAndLoggingOutEndsIt) {
 TEST(SessionLogout, ALoggedOutSessionEndsWithTheLastRequestThatHoldsIt) {
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager(
-      clock.Clock(), 2min,
-      [&destroyed](TSession &session) {
-        session.SetData(std::make_unique<TUserData>(destroyed));
-        session.Move(std::make_unique<TPlainPage>());
-      },
-      2);
+  TSessionManager manager(clock.Clock(), 2min, StartCounted(destroyed), 2);
   const std::string user = LogIn(manager);
   std::optional<TSessionLease> loggingOut;
   loggingOut.emplace(manager, user);
@@ -242,13 +239,7 @@ TEST(SessionLogout, ALoggedOutSessionEndsWithTheLastRequestThatHoldsIt) {
 TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothing) {
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager(
-      clock.Clock(), 2min,
-      [&destroyed](TSession &session) {
-        session.SetData(std::make_unique<TUserData>(destroyed));
-        session.Move(std::make_unique<TPlainPage>());
-      },
-      1);
+  TSessionManager manager(clock.Clock(), 2min, StartCounted(destroyed), 1);
   const std::string user = LogIn(manager);
   std::optional<TSessionLease> first;
   first.emplace(manager, user);
@@ -278,10 +269,7 @@ class SessionFlood : public ::testing::Test {
 protected:
   TManualClock clock;
   int destroyed = 0;
-  TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
-                            session.SetData(std::make_unique<TUserData>(destroyed));
-                            session.Move(std::make_unique<TPlainPage>());
-                          }};
+  TSessionManager manager{clock.Clock(), 2min, StartCounted(destroyed)};
   const std::string user = LogIn(manager);
 };
 
