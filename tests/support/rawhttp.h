@@ -7,14 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
 namespace testsupport {
 
 // A socket connected to the server's port on 127.0.0.1 from the address `from`, whose reads give
-// up after 10 seconds; -1 when it cannot connect.
-inline int ConnectTo(int port, const char *from = "127.0.0.1") {
+// up after `seconds`; -1, with errno telling why, when it cannot connect.
+inline int ConnectTo(int port, const char *from = "127.0.0.1", int seconds = 10) {
   const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sock < 0)
     return -1;
@@ -25,7 +27,7 @@ inline int ConnectTo(int port, const char *from = "127.0.0.1") {
   server.sin_family = AF_INET;
   server.sin_port = htons(static_cast<uint16_t>(port));
   server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const timeval timeout{10, 0};
+  const timeval timeout{seconds, 0};
   setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   // The port is chosen at connect, for this server alone: bound at once, it could not be one
   // that an earlier connection to any server still holds in TIME_WAIT, and thousands of
@@ -34,7 +36,9 @@ inline int ConnectTo(int port, const char *from = "127.0.0.1") {
   setsockopt(sock, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
   if (bind(sock, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
       connect(sock, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
+    const int error = errno;
     close(sock);
+    errno = error;
     return -1;
   }
   return sock;

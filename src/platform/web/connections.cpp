@@ -1,6 +1,12 @@
-// The connection side of the HTTP server: the listening socket, libmicrohttpd's event threads, the
-// handler threads, the deadline of a request, gzip, and the handing over of requests and
-// answers between the library and the handler.
+// The connection side of the HTTP server: the listening socket and the thread that accepts from
+// it, libmicrohttpd's event threads, the handler threads, the deadline of a request, gzip, and the
+// handing over of requests and answers between the library and the handler.
+//
+// The server accepts its connections itself and hands each to the library, which never sees the
+// listening socket. The library's own way of ceasing to accept, MHD_quiesce_daemon, takes the
+// socket out of each event thread's epoll set while that thread may be doing the same, and aborts
+// the process when it comes second. Stopping to accept is then ours: shut the socket, which
+// refuses new connections at once and wakes the accepting thread, join that thread, and close.
 #include "platform/web/connections.h"
 
 #include <arpa/inet.h>
@@ -14,10 +20,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -153,8 +161,9 @@ std::string AddressText(const sockaddr *address) {
 
 // A socket listening on host:port with SO_REUSEADDR, which lets a restarted server take its port
 // back at once; never SO_REUSEPORT, which would let a second server share the port unnoticed.
-// The backlog is the system's largest: a burst of new connections waits rather than being
-// dropped. Returns -1 when no address of the host can be bound.
+// The backlog is the system's largest: a burst of new connections, and those over the server's
+// limit, wait rather than being dropped. Blocking: the accepting thread sleeps in accept() until a
+// client comes or the socket is shut. Returns -1 when no address of the host can be bound.
 int ListeningSocket(const std::string &host, int port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -166,7 +175,7 @@ int ListeningSocket(const std::string &host, int port) {
     return -1;
   int sock = -1;
   for (const addrinfo *a = found; a && sock < 0; a = a->ai_next) {
-    sock = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    sock = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (sock < 0)
       continue;
     const int yes = 1;
@@ -194,12 +203,17 @@ int LocalPort(int sock) {
 
 // As many connections as the open-file limit leaves room for, keeping some files for the
 // database, the log and the downloads.
-unsigned ConnectionLimit() {
+size_t OpenFileConnections() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return 1000;
   const rlim_t reserve = std::min<rlim_t>(256, limit.rlim_cur / 4);
-  return static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur - reserve, 1u << 20));
+  return static_cast<size_t>(std::min<rlim_t>(limit.rlim_cur - reserve, 1u << 20));
+}
+
+// Whether accept() failed for want of files or memory, which only a closed connection gives back.
+bool OutOfRoom(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 } // namespace
@@ -228,6 +242,7 @@ struct THttpServer::Impl {
       self.heads.erase(link);
       delete link;
       *socketContext = nullptr;
+      self.Closed();
     }
   }
 
@@ -468,6 +483,59 @@ struct THttpServer::Impl {
     return stopping;
   }
 
+  // --- accepting
+
+  // Accepts connections and hands them to the library until the server stops. At the limit of
+  // connections, or out of files, it takes no more until one closes: the clients wait in the
+  // listening socket's backlog, neither closed nor answered. The library is given a limit that
+  // none of its event threads can reach: its refusal there leaves the thread's lock held, and the
+  // thread serves no more.
+  void AcceptUntilStopped() {
+    for (;;) {
+      {
+        std::unique_lock lock(linksMutex);
+        room.wait(lock, [this] { return stopping || open < maxConnections; });
+        if (stopping)
+          return;
+      }
+      sockaddr_storage address{};
+      socklen_t length = sizeof address;
+      const int sock = ::accept4(listening, reinterpret_cast<sockaddr *>(&address), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (sock < 0) {
+        // Once the socket is shut, accept() fails at once and the loop ends above. Other failures
+        // are a client's, whose connection broke before it was taken: the next one is taken.
+        if (OutOfRoom(errno))
+          WaitForAClose();
+        continue;
+      }
+      {
+        std::lock_guard lock(linksMutex);
+        ++open;
+      }
+      // The library closes the socket when it refuses it: over the cap of the client's address.
+      if (MHD_add_connection(daemon, sock, reinterpret_cast<const sockaddr *>(&address), length) !=
+          MHD_YES) {
+        std::lock_guard lock(linksMutex);
+        --open;
+      }
+    }
+  }
+
+  // Waits until a connection closes or the server stops; at most a second, since the files may be
+  // held by others than the connections.
+  void WaitForAClose() {
+    std::unique_lock lock(linksMutex);
+    const size_t before = open;
+    room.wait_for(lock, std::chrono::seconds(1), [&] { return stopping || open < before; });
+  }
+
+  // A connection the library had has closed. Under linksMutex.
+  void Closed() {
+    --open;
+    room.notify_one();
+  }
+
   // Shuts the sockets of the connections whose requests are late; the library then closes them.
   void WatchDeadlines() {
     std::unique_lock lock(linksMutex);
@@ -490,11 +558,15 @@ struct THttpServer::Impl {
 
   int listening = -1;
   MHD_Daemon *daemon = nullptr;
+  size_t maxConnections = 0;
+  std::thread acceptor;
   std::thread watcher;
 
   std::mutex linksMutex; // guards the rest
   std::condition_variable changed;
   std::condition_variable drained;
+  std::condition_variable room; // a connection has closed, or the server stops
+  size_t open = 0;              // connections accepted and not closed yet
   std::unordered_set<TLink *> links;
   // The links whose request's first line has come and whose handler has not been called yet. A
   // request that never reaches its handler ends its connection.
@@ -517,17 +589,23 @@ int THttpServer::Listen(const std::string &host, int port) {
   if (impl.listening < 0)
     return 0;
   const auto idleSeconds = std::chrono::ceil<std::chrono::seconds>(impl.settings.IdleTime).count();
-  const unsigned connections = ConnectionLimit();
+  impl.maxConnections =
+      impl.settings.MaxConnections > 0 ? impl.settings.MaxConnections : OpenFileConnections();
   const auto perAddress = static_cast<unsigned>(std::max<size_t>(
-      1, std::min<size_t>(impl.settings.MaxConnectionsPerAddress, connections / 2)));
+      1, std::min<size_t>(impl.settings.MaxConnectionsPerAddress, impl.maxConnections / 2)));
+  // The accepting thread keeps the limit of connections; each event thread may hold them all.
+  const unsigned libraryLimit = std::numeric_limits<unsigned>::max();
+  // The pool of event threads is started without a listening socket too, and the connections
+  // handed over are spread over it.
   impl.daemon = MHD_start_daemon(
-      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
-      nullptr, &Impl::Access, &impl, MHD_OPTION_EXTERNAL_LOGGER, &Impl::Logged, &impl,
-      MHD_OPTION_LISTEN_SOCKET, impl.listening, MHD_OPTION_THREAD_POOL_SIZE,
+      MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_ALLOW_SUSPEND_RESUME |
+          MHD_USE_ERROR_LOG,
+      0, nullptr, nullptr, &Impl::Access, &impl, MHD_OPTION_EXTERNAL_LOGGER, &Impl::Logged, &impl,
+      MHD_OPTION_THREAD_POOL_SIZE,
       static_cast<unsigned>(std::max<size_t>(impl.settings.EventThreads, 1)),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max<long long>(idleSeconds, 1)),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
-      connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress, MHD_OPTION_NOTIFY_CONNECTION,
+      libraryLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress, MHD_OPTION_NOTIFY_CONNECTION,
       &Impl::Notify, &impl, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RequestStarted, &impl,
       MHD_OPTION_NOTIFY_COMPLETED, &Impl::RequestEnded, &impl, MHD_OPTION_END);
   if (!impl.daemon) {
@@ -536,6 +614,7 @@ int THttpServer::Listen(const std::string &host, int port) {
     return 0;
   }
   impl.watcher = std::thread([&impl] { impl.WatchDeadlines(); });
+  impl.acceptor = std::thread([&impl] { impl.AcceptUntilStopped(); });
   return LocalPort(impl.listening);
 }
 
@@ -543,15 +622,20 @@ void THttpServer::Halt() {
   Impl &impl = *impl_;
   if (!impl.daemon)
     return;
-  MHD_quiesce_daemon(impl.daemon);
-  // The library no longer takes connections from the socket, but the system would go on taking
-  // them into its backlog, and they would be reset once the socket is closed. Shut, the socket
-  // stops listening: new connections are refused at once. It stays open until the library has
-  // stopped, so that no event thread that still looks at it finds another file under its number.
+  {
+    std::lock_guard lock(impl.linksMutex);
+    impl.stopping = true;
+  }
+  impl.room.notify_all();
+  // Shut, the socket stops listening: new connections are refused at once, those in its backlog
+  // are reset, and the accepting thread wakes from accept(). It is closed only once that thread
+  // has ended, so that the thread never accepts from another file under its number.
   ::shutdown(impl.listening, SHUT_RDWR);
+  impl.acceptor.join();
+  ::close(impl.listening);
+  impl.listening = -1;
   {
     std::unique_lock lock(impl.linksMutex);
-    impl.stopping = true;
     impl.drained.wait(lock, [&impl] { return impl.inFlight == 0; });
   }
   MHD_stop_daemon(impl.daemon);
@@ -562,8 +646,6 @@ void THttpServer::Halt() {
   }
   impl.changed.notify_all();
   impl.watcher.join();
-  ::close(impl.listening);
-  impl.listening = -1;
 }
 
 } // namespace iw

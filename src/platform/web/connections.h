@@ -1,6 +1,7 @@
-// The connections of the HTTP server, over libmicrohttpd. A few event threads read and write every
-// connection, so an idle or slow client holds no thread; a request read whole runs its handler on
-// a bounded pool of threads. A request must arrive whole within a fixed time of its start, or its
+// The connections of the HTTP server, over libmicrohttpd. A thread of the server's own accepts the
+// connections, up to a limit, and a few event threads read and write every one of them, so an idle
+// or slow client holds no thread; a request read whole runs its handler on a bounded pool of
+// threads. A request must arrive whole within a fixed time of its start, or its
 // connection is closed, and a connection that stays silent is closed after a few seconds.
 // Requests and answers are handed to the handler as cpp-httplib's plain structures.
 #pragma once
@@ -33,8 +34,9 @@ public:
   // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
   // port, or 0 when the address cannot be bound or the library cannot start.
   int Listen(const std::string &host, int port);
-  // Stops accepting, lets the requests whose handlers run or are queued finish and send their
-  // answers, then closes every connection. Requests that arrive meanwhile are not served.
+  // Stops listening: from then on new connections are refused, and those that waited in the
+  // backlog are reset. Lets the requests whose handlers run or are queued finish and send their
+  // answers, then closes every connection. Requests still being read are not served.
   void Halt();
 
 private:

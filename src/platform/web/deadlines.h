@@ -22,9 +22,12 @@ struct TConnectionSettings {
   size_t MaxThreads = 64;
   // How many connections one client address may hold at once; one over it is closed as it comes.
   // An office behind one address, hundreds of browsers each keeping a few connections, stays
-  // below it. An address never holds more than half the connections that the open-file limit
-  // leaves room for, so that another address always finds one.
+  // below it. An address never holds more than half of MaxConnections, so that another address
+  // always finds one.
   size_t MaxConnectionsPerAddress = 2000;
+  // How many connections the server holds at once; further ones wait in the system's backlog until
+  // one closes. 0: as many as the open-file limit leaves room for when the server starts.
+  size_t MaxConnections = 0;
   // How many bytes the bodies of the requests being read may hold together. A body that would
   // pass it is read and dropped, and refused with 503; bodies of a few kilobytes, as the
   // application's forms are, never count. Tens of megabytes hold hundreds of bodies at the largest

@@ -1,0 +1,242 @@
+// The HTTP server's connections alone, under a handler that counts the requests it starts: the
+// limit of connections in all beside the cap of one address, the event threads, and stopping
+// while clients connect and send requests all along.
+#include "platform/web/connections.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/rawhttp.h"
+
+namespace iw {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testsupport::ConnectTo;
+using testsupport::SendAll;
+
+const std::string Request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+// The body of every answer: larger than one read, so that a cut answer shows.
+const std::string Body(20000, 'x');
+
+// A server on a free port of 127.0.0.1 whose handler counts the requests it starts and answers
+// each with Body.
+struct TCountingServer {
+  explicit TCountingServer(TConnectionSettings settings = {})
+      : http(settings, 1 << 16,
+             [this](const httplib::Request &, httplib::Response &response) {
+               ++started;
+               response.set_content(Body, "application/octet-stream");
+             }),
+        port(http.Listen("127.0.0.1", 0)) {}
+
+  std::atomic<int> started = 0;
+  THttpServer http;
+  const int port;
+};
+
+// How a request on a connection ends: answered in full, closed by the server (before its answer
+// or in the middle of it), or neither within the socket's read timeout.
+enum class TFate { Answered, Closed, Silent };
+
+std::ostream &operator<<(std::ostream &out, TFate fate) {
+  constexpr const char *names[] = {"answered", "closed", "silent"};
+  return out << names[static_cast<int>(fate)];
+}
+
+struct TAnswer {
+  TFate fate;
+  bool closes = false; // the answer said that the server closes the connection after it
+};
+
+// Reads the answer to the request just sent on `sock`.
+TAnswer ReadAnswer(int sock) {
+  std::string data;
+  char buffer[4096];
+  for (;;) {
+    if (const size_t head = data.find("\r\n\r\n"); head != std::string::npos) {
+      const size_t length = data.find("\r\nContent-Length: ");
+      const size_t size = length < head ? std::strtoul(data.c_str() + length + 18, nullptr, 10) : 0;
+      if (data.size() >= head + 4 + size) {
+        const bool whole =
+            data.starts_with("HTTP/1.1 200 ") && data.compare(head + 4, size, Body) == 0;
+        return {whole ? TFate::Answered : TFate::Closed, data.find("\r\nConnection: close") < head};
+      }
+    }
+    const ssize_t n = recv(sock, buffer, sizeof buffer, 0);
+    if (n > 0)
+      data.append(buffer, n);
+    else
+      return {n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? TFate::Silent : TFate::Closed};
+  }
+}
+
+// The threads of this process that libmicrohttpd runs as event threads.
+int EventThreads() {
+  int count = 0;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    count += name == "MHD-worker";
+  }
+  return count;
+}
+
+// Opens a connection from `from`, whose reads give up after `seconds`, and sends a request on it.
+// Keeps the connection in `kept`.
+void Ask(int port, const char *from, int seconds, testsupport::TSockets &kept) {
+  const int sock = ConnectTo(port, from, seconds);
+  if (sock >= 0 && SendAll(sock, Request))
+    kept.fds.push_back(sock);
+  else if (sock >= 0)
+    close(sock);
+}
+
+// The fate of the request on each of `sockets`.
+std::vector<TFate> Fates(const testsupport::TSockets &sockets) {
+  std::vector<TFate> fates;
+  for (const int sock : sockets.fds)
+    fates.push_back(ReadAnswer(sock).fate);
+  return fates;
+}
+
+// Sets how long the reads of `sock` wait.
+void WaitForReads(int sock, std::chrono::seconds wait) {
+  const timeval timeout{static_cast<time_t>(wait.count()), 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+// The server holds 12 connections over 4 event threads, 5 of them from one address. The address's
+// further connections are closed as they come; connections over the 12 wait, neither closed nor
+// answered, and are served once others close; and the server stops at once, those connections
+// still open.
+TEST(ServerLimits, ConnectionsOverTheLimitWaitAndThoseOverTheAddressCapAreClosed) {
+  TConnectionSettings settings;
+  settings.EventThreads = 4;
+  settings.MaxConnections = 12;
+  settings.MaxConnectionsPerAddress = 5;
+  settings.IdleTime = 120s; // every connection stays for the whole test
+  const int threadsBefore = EventThreads();
+  TCountingServer server(settings);
+  ASSERT_GT(server.port, 0);
+  // The library names each event thread when it starts to run.
+  for (int tick = 0; tick < 1000 && EventThreads() - threadsBefore < 4; ++tick)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(EventThreads() - threadsBefore, 4);
+
+  // All at once, so that the server hands them over faster than its event threads take them.
+  testsupport::TSockets first, others;
+  for (int i = 0; i < 7; ++i)
+    Ask(server.port, "127.0.0.1", 10, first);
+  for (int i = 0; i < 7; ++i)
+    Ask(server.port, i < 5 ? "127.0.0.2" : "127.0.0.3", 10, others);
+  using enum TFate;
+  EXPECT_EQ(Fates(first),
+            (std::vector{Answered, Answered, Answered, Answered, Answered, Closed, Closed}))
+      << "the first address's connections";
+  EXPECT_EQ(Fates(others), std::vector(7, Answered)) << "the others";
+  // Over the limit: the server leaves them in the backlog, and a second tells that apart.
+  testsupport::TSockets waiting;
+  for (int i = 0; i < 2; ++i)
+    Ask(server.port, "127.0.0.4", 1, waiting);
+  EXPECT_EQ(Fates(waiting), std::vector(2, Silent)) << "over the limit";
+
+  // Two of the first address's answered connections close.
+  close(first.fds[0]);
+  close(first.fds[1]);
+  first.fds.erase(first.fds.begin(), first.fds.begin() + 2);
+  for (const int sock : waiting.fds)
+    WaitForReads(sock, 10s);
+  EXPECT_EQ(Fates(waiting), std::vector(2, Answered)) << "served once others closed";
+  EXPECT_EQ(server.started, 14);
+  testsupport::TSockets more;
+  Ask(server.port, "127.0.0.4", 1, more);
+  EXPECT_EQ(Fates(more), std::vector{Silent}) << "the limit holds again";
+
+  // A library that refused a connection at its own limit of an event thread held that thread's
+  // lock, and its stop never returned.
+  const auto start = Clock::now();
+  server.http.Halt();
+  EXPECT_LT(Clock::now() - start, 5s);
+}
+
+// What the clients of one start and stop saw.
+struct TCycle {
+  explicit TCycle(int port) : port(port) {}
+  const int port;
+  std::atomic<bool> halted = false;  // Halt has returned
+  std::atomic<bool> refused = false; // a connect has been refused
+  std::atomic<int> answered = 0;
+  std::atomic<int> acceptedAfterRefusal = 0;
+  std::atomic<int> silent = 0; // connections neither answered nor closed within 30 s
+};
+
+// Connects and sends requests until the server has halted: one request a connection, or as many as
+// the server keeps answering on it. A refused client tries again a millisecond later.
+void RunClient(TCycle &cycle, bool keepAlive) {
+  while (!cycle.halted) {
+    const bool refusedBefore = cycle.refused;
+    const int sock = ConnectTo(cycle.port, "127.0.0.1", 30);
+    if (sock < 0) {
+      if (errno == ECONNREFUSED)
+        cycle.refused = true;
+      std::this_thread::sleep_for(1ms);
+      continue;
+    }
+    if (refusedBefore)
+      ++cycle.acceptedAfterRefusal;
+    for (bool again = true; again;) {
+      const TAnswer answer = SendAll(sock, Request) ? ReadAnswer(sock) : TAnswer{TFate::Closed};
+      cycle.answered += answer.fate == TFate::Answered;
+      cycle.silent += answer.fate == TFate::Silent;
+      again = keepAlive && answer.fate == TFate::Answered && !answer.closes;
+    }
+    close(sock);
+  }
+}
+
+// Starts and stops the server over and over, each time with 16 clients that connect and send
+// requests all along and a stop about a millisecond after the start. libmicrohttpd's own way of
+// ceasing to accept raced its event threads and aborted the process within tens to hundreds of
+// such cycles.
+TEST(ServerStop, NeverFailsWhateverArrivesWhileItStops) {
+  constexpr int Clients = 16, MaxCycles = 1000;
+  const auto start = Clock::now();
+  int cycles = 0, answered = 0;
+  for (; cycles < MaxCycles && Clock::now() - start < 30s && !HasFailure(); ++cycles) {
+    TCountingServer server;
+    ASSERT_GT(server.port, 0);
+    TCycle cycle(server.port);
+    {
+      std::vector<std::jthread> clients;
+      for (int i = 0; i < Clients; ++i)
+        clients.emplace_back([&cycle, i] { RunClient(cycle, i % 2 == 0); });
+      std::this_thread::sleep_for(1ms);
+      server.http.Halt();
+      cycle.halted = true;
+    }
+    EXPECT_EQ(cycle.answered, server.started) << "every request whose handler started, in full";
+    EXPECT_EQ(cycle.acceptedAfterRefusal, 0) << "connects accepted after one was refused";
+    EXPECT_EQ(cycle.silent, 0) << "connections that did not end within 30 s";
+    answered += cycle.answered;
+  }
+  std::printf("%d starts and stops, %d requests answered\n", cycles, answered);
+}
+
+} // namespace
+} // namespace iw
