@@ -97,7 +97,7 @@ std::string SafeContentType(const std::string &type) {
 } // namespace
 
 struct TIWServerController::Impl {
-  Impl(TIWServerController &owner, rtl::Clock clock)
+  Impl(TIWServerController &owner, rtl::MonotonicClock clock)
       : owner(owner), sessions(
                           std::move(clock), owner.settings_.SessionTimeout,
                           [this](TSession &session) { StartSession(session); },
@@ -265,7 +265,7 @@ struct TIWServerController::Impl {
   int port = 0;
 };
 
-TIWServerController::TIWServerController(TServerSettings settings, rtl::Clock clock)
+TIWServerController::TIWServerController(TServerSettings settings, rtl::MonotonicClock clock)
     : settings_(std::move(settings)), impl_(std::make_unique<Impl>(*this, std::move(clock))) {}
 
 TIWServerController::~TIWServerController() { Stop(); }

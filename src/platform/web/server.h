@@ -39,7 +39,9 @@ struct TServerSettings {
 
 class TIWServerController {
 public:
-  explicit TIWServerController(TServerSettings settings = {}, rtl::Clock clock = rtl::Now);
+  // Sessions and forms expire on `clock`.
+  explicit TIWServerController(TServerSettings settings = {},
+                               rtl::MonotonicClock clock = rtl::SinceBoot);
   // Stops the server, which ends every session; then the pool ends.
   ~TIWServerController();
   TIWServerController(const TIWServerController &) = delete;

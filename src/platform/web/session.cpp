@@ -5,10 +5,8 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/web/layout.h"
 
@@ -151,17 +149,14 @@ TSession::TPostResult TSession::Post(const TFormValues &values) {
   return TPostResult::Done;
 }
 
-TSessionManager::TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout,
+TSessionManager::TSessionManager(rtl::MonotonicClock clock, std::chrono::milliseconds timeout,
                                  TNewSession onNewSession, size_t maxRequests)
     : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)),
       maxRequests_(std::max<size_t>(maxRequests, 1)), key_(RandomHex() + RandomHex()) {}
 
 TSessionManager::~TSessionManager() { Clear(); }
 
-int64_t TSessionManager::NowMilliseconds() const {
-  // Whole milliseconds, so that "two minutes later" does not depend on the rounding of days.
-  return std::llround(clock_() * rtl::MSecsPerDay);
-}
+int64_t TSessionManager::NowMilliseconds() const { return clock_().count(); }
 
 std::string TSessionManager::RandomHex() {
   static constexpr char hex[] = "0123456789abcdef";

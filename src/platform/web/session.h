@@ -3,12 +3,12 @@
 // at once (the one that runs and those that wait for it); the rest are refused at once, so that no
 // browser can park the server's handler threads on its session. The server keeps a session only
 // while a user is logged in to it: it ends a fixed time after its last request, measured on the
-// injected clock, or with the end of the request that logs its user out, and ending it frees the
-// application's object, which is how that object gives back what it holds (the data module). A
-// browser that nobody is logged in to keeps nothing on the server: each of its requests gets a
-// session of its own that ends with it, its forms carry a token signed with the server's key, and
-// what its page must keep between requests travels with the browser, signed the same way. So no
-// flood of requests costs memory, and no client can end or push out anyone's session.
+// injected monotonic clock, or with the end of the request that logs its user out, and ending it
+// frees the application's object, which is how that object gives back what it holds (the data
+// module). A browser that nobody is logged in to keeps nothing on the server: each of its requests
+// gets a session of its own that ends with it, its forms carry a token signed with the server's
+// key, and what its page must keep between requests travels with the browser, signed the same way.
+// So no flood of requests costs memory, and no client can end or push out anyone's session.
 #pragma once
 
 #include <chrono>
@@ -136,8 +136,8 @@ public:
 
   // A session takes at most `maxRequests` requests at once. The key that signs the forms and the
   // pages of browsers that nobody is logged in to is made here, at random.
-  TSessionManager(rtl::Clock clock, std::chrono::milliseconds timeout, TNewSession onNewSession,
-                  size_t maxRequests = 4);
+  TSessionManager(rtl::MonotonicClock clock, std::chrono::milliseconds timeout,
+                  TNewSession onNewSession, size_t maxRequests = 4);
   // Destroys every session.
   ~TSessionManager();
   TSessionManager(const TSessionManager &) = delete;
@@ -171,7 +171,7 @@ private:
   int64_t NowMilliseconds() const;
   std::string RandomHex();
 
-  const rtl::Clock clock_;
+  const rtl::MonotonicClock clock_;
   const int64_t timeout_;
   const TNewSession onNewSession_;
   const size_t maxRequests_;

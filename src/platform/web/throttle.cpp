@@ -2,18 +2,13 @@
 #include "platform/web/throttle.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "platform/rtl/datetime.h"
 
 namespace iw {
 
-TFailureThrottle::TFailureThrottle(TThrottleSettings settings, rtl::Clock clock)
+TFailureThrottle::TFailureThrottle(TThrottleSettings settings, rtl::MonotonicClock clock)
     : settings_(settings), clock_(std::move(clock)) {}
 
-int64_t TFailureThrottle::NowMilliseconds() const {
-  return std::llround(clock_() * rtl::MSecsPerDay);
-}
+int64_t TFailureThrottle::NowMilliseconds() const { return clock_().count(); }
 
 bool TFailureThrottle::BeforeAttempt(const std::string &address) {
   std::lock_guard lock(mutex_);

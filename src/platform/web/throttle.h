@@ -28,7 +28,8 @@ struct TThrottleSettings {
 
 class TFailureThrottle {
 public:
-  explicit TFailureThrottle(TThrottleSettings settings = {}, rtl::Clock clock = rtl::Now);
+  explicit TFailureThrottle(TThrottleSettings settings = {},
+                            rtl::MonotonicClock clock = rtl::SinceBoot);
 
   // Call before checking an attempt from `address`. False when the address has failed too often
   // lately and its turn has not come: the attempt must then be refused unchecked. True otherwise,
@@ -46,7 +47,7 @@ private:
   int64_t NowMilliseconds() const;
 
   const TThrottleSettings settings_;
-  const rtl::Clock clock_;
+  const rtl::MonotonicClock clock_;
   std::mutex mutex_;
   std::unordered_map<std::string, TRecord> addresses_;
 };

@@ -177,7 +177,7 @@ protected:
   }
 
   TProbe probe;
-  TManualClock clock;
+  TManualMonotonicClock clock;
   TIWServerController server;
   int port = 0;
 };
@@ -303,8 +303,8 @@ TEST_F(Server, ABrowserNobodyIsLoggedInToKeepsWhatItsPageCarriesSealedForItAlone
   } cases[] = {
       {"in another browser", other.cookie, browser.pageCookie, 0ms, false},
       {"altered", browser.cookie, altered, 0ms, false},
-      {"at 1:59", browser.cookie, browser.pageCookie, 1min + 59s, true},
-      {"at 2:00", browser.cookie, browser.pageCookie, 1s, false},
+      {"1 ms before 2:00", browser.cookie, browser.pageCookie, 2min - 1ms, true},
+      {"at 2:00", browser.cookie, browser.pageCookie, 1ms, false},
   };
   for (const auto &c : cases) {
     clock.Advance(c.after);

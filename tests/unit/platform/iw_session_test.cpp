@@ -64,21 +64,21 @@ protected:
     return lease.Session().Id();
   }
 
-  TManualClock clock;
+  TManualMonotonicClock clock;
   int destroyed = 0;
   TSessionManager manager{clock.Clock(), 2min, StartCounted(destroyed)};
 };
 
 TEST_F(SessionLifetime, EndsTwoMinutesAfterItsLastRequestWithItsData) {
   const std::string id = LogIn(manager);
-  clock.Advance(1min + 59s);
-  EXPECT_EQ(Request(id), id) << "a request at 1:59 finds the session alive";
-  clock.Advance(1min + 59s);
+  clock.Advance(2min - 1ms);
+  EXPECT_EQ(Request(id), id) << "a request 1 ms before 2:00 finds the session alive";
+  clock.Advance(2min - 1ms);
   manager.Sweep();
   EXPECT_EQ(manager.Count(), 1u) << "and keeps it alive for 2 minutes more";
   EXPECT_EQ(destroyed, 0);
 
-  clock.Advance(1s);
+  clock.Advance(1ms);
   manager.Sweep();
   EXPECT_EQ(manager.Count(), 0u);
   EXPECT_EQ(destroyed, 1);
@@ -135,7 +135,7 @@ TEST_F(SessionLifetime, ClearEndsEverySession) {
 // Which sessions the server keeps beyond their request: only those that a user is logged in to.
 class SessionKeeping : public ::testing::Test {
 protected:
-  TManualClock clock;
+  TManualMonotonicClock clock;
   int destroyed = 0;
   TSessionManager manager{clock.Clock(), 2min, StartCounted(destroyed)};
 };
@@ -205,7 +205,7 @@ TEST_F(SessionKeeping, LoggingInKeepsTheSessionUnderANewIdAndLoggingOutEndsIt) {
 // A request that waited for the session while its user logged out finds the session, and the
 // session ends with it.
 TEST(SessionLogout, ALoggedOutSessionEndsWithTheLastRequestThatHoldsIt) {
-  TManualClock clock;
+  TManualMonotonicClock clock;
   int destroyed = 0;
   TSessionManager manager(clock.Clock(), 2min, StartCounted(destroyed), 2);
   const std::string user = LogIn(manager);
@@ -237,7 +237,7 @@ TEST(SessionLogout, ALoggedOutSessionEndsWithTheLastRequestThatHoldsIt) {
 // A request beyond what its session takes at once is refused, from another thread while the
 // session's request runs, and changes nothing of the session: once refused it does not hold it.
 TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothing) {
-  TManualClock clock;
+  TManualMonotonicClock clock;
   int destroyed = 0;
   TSessionManager manager(clock.Clock(), 2min, StartCounted(destroyed), 1);
   const std::string user = LogIn(manager);
@@ -267,7 +267,7 @@ TEST(SessionRequests, ARequestBeyondWhatTheSessionTakesIsRefusedAndChangesNothin
 
 class SessionFlood : public ::testing::Test {
 protected:
-  TManualClock clock;
+  TManualMonotonicClock clock;
   int destroyed = 0;
   TSessionManager manager{clock.Clock(), 2min, StartCounted(destroyed)};
   const std::string user = LogIn(manager);
@@ -310,7 +310,7 @@ protected:
     return {{"page", "fPlain"}, {"token", token}, {"event", ""}};
   }
 
-  TManualClock clock;
+  TManualMonotonicClock clock;
   TSessionManager::TNewSession start = [](TSession &session) {
     session.Move(std::make_unique<TPlainPage>());
   };
@@ -323,7 +323,7 @@ TEST_F(SessionStartPage, ItsPostsRunUntilTheTimeoutAndTheOneThatLogsInKeepsTheSe
   EXPECT_EQ(shown.id.size(), 32u);
   EXPECT_EQ(Show(manager, shown.id).id, shown.id) << "the browser's other windows share its id";
 
-  clock.Advance(1min + 59s);
+  clock.Advance(2min - 1ms);
   const TFormValues form = Form(shown.token);
   for (const bool logIn : {false, true}) {
     std::string id;
@@ -395,8 +395,8 @@ TEST_F(SessionStartPage, ASealOpensOnlyForItsBrowserUnchangedWithinTheTimeout) {
       {"with its text cut", manager, id, sealed.substr(0, sealed.size() - 1), 0ms, false},
       {"by another server", restarted, id, sealed, 0ms, false},
       {"nothing", manager, id, "", 0ms, false},
-      {"at 1:59", manager, id, sealed, 1min + 59s, true},
-      {"at 2:00", manager, id, sealed, 1s, false},
+      {"1 ms before 2:00", manager, id, sealed, 2min - 1ms, true},
+      {"at 2:00", manager, id, sealed, 1ms, false},
   };
   for (const auto &c : cases) {
     clock.Advance(c.after);
@@ -407,7 +407,7 @@ TEST_F(SessionStartPage, ASealOpensOnlyForItsBrowserUnchangedWithinTheTimeout) {
 }
 
 TEST(SessionStart, ASessionThatCannotStartIsNotKept) {
-  TManualClock clock;
+  TManualMonotonicClock clock;
   TSessionManager manager(clock.Clock(), 2min, [](TSession &session) {
     session.SetData(std::make_unique<rtl::TObject>());
     throw rtl::Exception("no data module");
@@ -457,7 +457,7 @@ protected:
     return {{"page", page}, {"token", token}, {"event", event}, {"edName", "Nová"}};
   }
 
-  TManualClock clock;
+  TManualMonotonicClock clock;
   int released = 0;
   TSessionManager manager{clock.Clock(), 2min, [this](TSession &session) {
                             session.Move(std::make_unique<TFormPage>(released));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +32,7 @@ protected:
     return checked;
   }
 
-  TManualClock clock;
+  TManualMonotonicClock clock;
   TFailureThrottle throttle{{}, clock.Clock()};
   int fresh = 0;
 };
@@ -76,7 +75,7 @@ TEST_F(Throttle, TheAlternatingAttackGetsOneGuessInThreeSeconds) {
   for (int round = 0; round < 1200; ++round) {
     for (int guess = 0; guess < 4; ++guess) {
       if (throttle.BeforeAttempt(address)) {
-        checked.push_back(std::llround(clock.Clock()() * rtl::MSecsPerDay));
+        checked.push_back(clock.Clock()().count());
         throttle.Failed(address);
       }
       clock.Advance(10ms);
@@ -118,7 +117,7 @@ TEST_F(Throttle, AnAttackOnANameFromOneAddressKeepsNoOtherAddressFromLoggingIn) 
 // Two hundred sessions guess at once from one address, on a clock that stands still. Before the
 // address's turn none is checked, and at its turn exactly one.
 TEST(ThrottleParallel, TwoHundredSessionsAtOnceGetOneGuessInThreeSeconds) {
-  TManualClock clock;
+  TManualMonotonicClock clock;
   TFailureThrottle throttle({}, clock.Clock());
   const std::string address = "10.4.0.1";
   for (int i = 0; i < 5; ++i)
@@ -145,7 +144,7 @@ TEST(ThrottleParallel, TwoHundredSessionsAtOnceGetOneGuessInThreeSeconds) {
 }
 
 TEST(ThrottleTable, ManyAddressesNeverGrowItPastItsBound) {
-  TManualClock clock;
+  TManualMonotonicClock clock;
   TThrottleSettings settings;
   settings.MaxRecords = 3;
   TFailureThrottle throttle(settings, clock.Clock());
