@@ -4,6 +4,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 
 namespace core {
 
@@ -12,19 +13,9 @@ namespace {
 // Names and passwords are short texts of the other programs: 255 characters at most.
 constexpr size_t ShortLength = 255;
 
-bool IsLeadByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-size_t CharacterCount(std::string_view text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), IsLeadByte));
-}
-
-// The first 255 characters of a UTF-8 text.
-std::string_view ShortText(std::string_view text) {
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (IsLeadByte(text[i]) && characters++ == ShortLength)
-      return text.substr(0, i);
-  return text;
+// The first 255 characters of a text; bytes of no valid UTF-8 character count one each, as U+FFFD.
+std::string ShortText(std::string_view text) {
+  return rtl::Utf8Left(rtl::ValidUtf8(text), ShortLength);
 }
 
 } // namespace
@@ -50,12 +41,12 @@ void TLogin::fillHash() {
 
 bool TLogin::CheckPassword(std::string_view LOGIN, std::string_view PASSWORD) {
   fReason = TReason::loOK;
-  const std::string name(ShortText(LOGIN));
+  const std::string name = ShortText(LOGIN);
   // A row without a name (a user half made by another program) is no account to log in to.
   if (name.empty())
     return false;
   // Locate compares texts exactly, and a null password never equals a typed one.
-  if (!fKb.Locate("LGNAME;LGPASS", {name, std::string(ShortText(PASSWORD))}))
+  if (!fKb.Locate("LGNAME;LGPASS", {name, ShortText(PASSWORD)}))
     return false;
   fLgNum = static_cast<int>(fKb.FieldByName("LGNUM").AsInteger());
   if (!CheckTimeMark()) {
@@ -73,15 +64,13 @@ bool TLogin::CheckTimeMark() {
   return fKb.FieldByName("AOD").AsDateTime() < now && now < fKb.FieldByName("ADO").AsDateTime();
 }
 
-std::string TLogin::Name(int lgNum) const {
-  return std::string(ShortText(fEditor.GetValue(lgNum)));
-}
+std::string TLogin::Name(int lgNum) const { return ShortText(fEditor.GetValue(lgNum)); }
 
 int TLogin::MaxL() const {
   size_t longest = 0;
   for (int number = 1; number <= 5; ++number)
     if (fEditor.IfExist(number))
-      longest = std::max(longest, CharacterCount(fEditor.GetValue(number)));
+      longest = std::max(longest, rtl::Utf8Length(fEditor.GetValue(number)));
   return static_cast<int>(longest);
 }
 

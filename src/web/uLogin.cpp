@@ -2,6 +2,7 @@
 
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 #include "platform/web/layout.h"
 #include "web/Welcome.h"
 #include "web/iwRelated.h"
@@ -11,14 +12,9 @@ namespace web {
 
 namespace {
 
-// At most 255 characters of a typed text, as the users table holds them.
-std::string Cut255(const std::string &text) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == 255)
-      return text.substr(0, i);
-  return text;
-}
+// At most 255 characters of a typed text, as the users table holds them; bytes of no valid
+// character count one each, as U+FFFD.
+std::string Cut255(const std::string &text) { return rtl::Utf8Left(rtl::ValidUtf8(text), 255); }
 
 // The typed name as the server's log may show it: one line, at most 64 characters.
 std::string Printable(const std::string &text) {

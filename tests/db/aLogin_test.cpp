@@ -141,8 +141,13 @@ TEST(LoginInput, OnlyTheFirst255CharactersCount) {
     std::string password;
     int lgNum; // 0: refused
   } cases[] = {
-      {a255 + "b", z255 + "x", 1}, {a255, z255, 1},           {z255 + "ř", "p", 2},
-      {a255.substr(1), z255, 0},   {a255, z255.substr(2), 0},
+      {a255 + "b", z255 + "x", 1},
+      {a255, z255, 1},
+      {z255 + "ř", "p", 2},
+      {a255.substr(1), z255, 0},
+      {a255, z255.substr(2), 0},
+      // Bytes of no character count one each, as U+FFFD, and are cut like any other.
+      {a255 + "\x80\x80", z255 + "\xC5", 1},
   };
   for (const auto &c : cases) {
     TLogin login([] { return MidSummer; });

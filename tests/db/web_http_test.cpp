@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -299,6 +300,61 @@ TEST_F(WebHttp, HostileLoginTextsFailAndComeBackEscaped) {
     EXPECT_LE(browser.pageCookie.size(), 4096u) << "more than browsers keep";
   }
   EXPECT_EQ(Users(), users);
+}
+
+// A login name of bytes that are no characters, which no browser sends but anyone can: each such
+// byte comes back as U+FFFD and the name is cut to 255 characters, after a failed login and after
+// a login form that has expired alike. Every post is answered, the page's cookie stays within what
+// browsers keep, and each line told of a failure stays short. Counted by their lead bytes, 20,000
+// bare continuation bytes came back whole, and the answer's head outgrew its connection; dropping
+// the bytes instead would let "adm\x80in" log in as admin.
+TEST_F(WebHttp, ALoginNameOfBytesThatAreNoCharactersComesBackReplacedAndCut) {
+  const auto times = [](const std::string &text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+      repeated += text;
+    return repeated;
+  };
+  const std::string replaced = "\uFFFD";
+  const struct {
+    const char *what;
+    std::string name, shown; // the name typed, and as the page's login field shows it then
+  } cases[] = {
+      {"a continuation byte inside a user's name", "adm\x80in", "adm\uFFFDin"},
+      {"5,000 bare continuation bytes", times("\x80", 5000), times(replaced, 255)},
+      {"20,000 bare continuation bytes", times("\x80", 20000), times(replaced, 255)},
+      {"a lead byte without its continuation", "vedouci\xC5", "vedouci\uFFFD"},
+      {"overlong forms of < and >", "\xC0\xBCscript\xC0\xBE", "\uFFFD\uFFFDscript\uFFFD\uFFFD"},
+      {"300 four-byte characters", times("😀", 300), times("😀", 255)},
+      {"mixed", "<Žluť>" + times("\xE2\x82", 200) + "😀", "&lt;Žluť&gt;" + times(replaced, 249)},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto &c : cases) {
+    TBrowser browser(port_);
+    const std::string failed = LogIn(browser, c.name, "admin");
+    EXPECT_EQ(browser.page, "fLogin") << c.what;
+    EXPECT_EQ(testsupport::HiddenField(failed, "iwLogin"), c.shown) << c.what;
+    EXPECT_LE(browser.pageCookie.size(), 4096u) << c.what << ": more than browsers keep";
+
+    // A login form that the server no longer takes, as after its two minutes.
+    browser.token = "";
+    const auto posted =
+        browser.PostEvent("iwButLog", {{"iwLogin", c.name}, {"iwPassword", "admin"}});
+    ASSERT_TRUE(posted) << c.what;
+    EXPECT_EQ(posted->status, 303) << c.what;
+    const std::string expired = browser.Show();
+    EXPECT_EQ(Label(expired, "iwLog"), "Relace vypršela, přihlaste se prosím znovu") << c.what;
+    EXPECT_EQ(testsupport::HiddenField(expired, "iwLogin"), c.shown) << c.what;
+    EXPECT_LE(browser.pageCookie.size(), 4096u) << c.what << ": more than browsers keep";
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  std::istringstream lines(told);
+  int failures = 0;
+  for (std::string line; std::getline(lines, line);) {
+    failures += Contains(line, "Neúspěšné přihlášení uživatele");
+    EXPECT_LE(line.size(), 400u) << line.substr(0, 400);
+  }
+  EXPECT_EQ(failures, static_cast<int>(std::size(cases))) << told.substr(0, 2000);
 }
 
 TEST_F(WebHttp, RefusesAnOversizedFormAndServesTheSessionOnAsBefore) {

@@ -12,6 +12,22 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string ValidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const TUtf8Char c = DecodeUtf8(text.substr(i));
+    if (c.Length == 0) {
+      valid += "\xEF\xBF\xBD"; // U+FFFD
+      ++i;
+    } else {
+      valid.append(text.substr(i, c.Length));
+      i += c.Length;
+    }
+  }
+  return valid;
+}
+
 namespace {
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 } // namespace

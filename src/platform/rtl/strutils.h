@@ -10,6 +10,40 @@ namespace rtl {
 // The text without leading and trailing blanks and control characters.
 std::string Trim(std::string_view text);
 
+// A character of a UTF-8 text and the bytes it takes.
+struct TUtf8Char {
+  char32_t Code = 0;
+  size_t Length = 0; // 0: no valid character
+};
+
+// The character at the start of a UTF-8 text; Length 0 when the text starts with none: a stray
+// continuation byte, a sequence cut short, an overlong form, a surrogate, or a code beyond
+// U+10FFFF (or an empty text).
+constexpr TUtf8Char DecodeUtf8(std::string_view text) {
+  if (text.empty())
+    return {};
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (length == 0 || lead > 0xF4 || length > text.size())
+    return {};
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[k]);
+    if ((next & 0xC0) != 0x80)
+      return {};
+    code = code << 6 | (next & 0x3F);
+  }
+  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+    return {};
+  return {code, length};
+}
+
+// The text with each byte that is no part of a valid UTF-8 character replaced by U+FFFD: what
+// comes from outside, made safe to count, cut and show, and never equal to a valid text that
+// differs from it.
+std::string ValidUtf8(std::string_view text);
+
 // The number of characters of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
 // The first `count` characters of a UTF-8 text; the whole text when it is shorter.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/strutils.h"
+
 namespace rtl {
 
 struct VersionString {
@@ -37,26 +39,14 @@ struct VersionResource {
 constexpr std::vector<char16_t> Utf8ToUtf16(std::string_view utf8) {
   std::vector<char16_t> text;
   for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const size_t length = lead < 0x80   ? 1
-                          : lead < 0xC0 ? 0
-                          : lead < 0xE0 ? 2
-                          : lead < 0xF0 ? 3
-                          : lead < 0xF8 ? 4
-                                        : 0;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = length != 0 && i + length <= utf8.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = c << 6 | (next & 0x3F);
-    }
-    if (!valid || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+    const TUtf8Char decoded = DecodeUtf8(utf8.substr(i));
+    if (decoded.Length == 0) {
       text.push_back(u'\uFFFD');
       ++i;
       continue;
     }
-    i += length;
+    i += decoded.Length;
+    const char32_t c = decoded.Code;
     if (c >= 0x10000) {
       text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
       text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));

@@ -89,6 +89,32 @@ TEST(Utf8, LengthAndLeftCountCharacters) {
   EXPECT_EQ(rtl::Utf8Left("ab", 0), "");
 }
 
+// Each byte that is no part of a valid character becomes U+FFFD, so that nothing is dropped: a
+// name typed with a stray byte never turns into another valid name.
+TEST(Utf8, EachByteOfNoValidCharacterBecomesAReplacementCharacter) {
+  const struct {
+    const char *what;
+    std::string text, valid;
+  } cases[] = {
+      {"valid as it is", "Žluť😀a", "Žluť😀a"},
+      {"a continuation byte alone", "adm\x80in", "adm\uFFFDin"},
+      {"continuation bytes only", "\x80\xBF\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"a lead byte without its continuation",
+       "a\xC5"
+       "b",
+       "a\uFFFDb"},
+      {"a sequence cut short at the end", "a\xE2\x82", "a\uFFFD\uFFFD"},
+      {"an overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+      {"an overlong of three bytes", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+      {"an overlong of four bytes", "\xF0\x80\x80\xAF", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"an encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"bytes that start nothing", "\xF8\xFF", "\uFFFD\uFFFD"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(rtl::ValidUtf8(c.text), c.valid) << c.what;
+}
+
 TEST(AnsiLowerCase, LettersOfTheCodePageOnly) {
   const std::pair<const char *, const char *> cases[] = {
       {"ŽLUŤOUČKÝ KŮŇ ÚPĚL ĎÁBELSKÉ ÓDY", "žluťoučký kůň úpěl ďábelské ódy"},
