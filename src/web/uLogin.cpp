@@ -58,8 +58,12 @@ std::string TfLogin::RenderBody() const {
 
 void TfLogin::SessionExpired(const iw::TFormValues &form) {
   iwLog.Caption = "Relace vypršela, přihlaste se prosím znovu";
-  if (form.Get(iw::PageField) == Name())
+  // As after a failed login: the typed name stays and the password is typed anew, so that Enter
+  // does not send the field's initial text as a password.
+  if (form.Get(iw::PageField) == Name()) {
     iwLogin.Text = Cut255(form.Get(iwLogin.Name()));
+    iwPassword.Text.clear();
+  }
 }
 
 iw::TFormValues TfLogin::Carried() const {

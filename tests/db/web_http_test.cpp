@@ -503,14 +503,16 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
     const char *password; // of the login before
     const char *event;
     TFields fields;
-    const char *name; // in the login page's name field then
+    const char *name;         // in the login page's name field then
+    const char *passwordText; // and in its password field
   } cases[] = {
       {"a login after a failed one",
        "spatne",
        "iwButLog",
        {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}},
-       "vedouci"},
-      {"a logout", "tajne", "Autorizace", {{"iwLogin", "vedouci"}}, "SUPERVISOR"},
+       "vedouci",
+       ""},
+      {"a logout", "tajne", "Autorizace", {{"iwLogin", "vedouci"}}, "SUPERVISOR", "*****"},
   };
   for (const auto &c : cases) {
     TBrowser before(port_);
@@ -528,6 +530,7 @@ TEST_F(WebHttp, AFormSentAfterTheSessionExpiredSaysSoOnTheLoginPageWithTheTypedN
     EXPECT_EQ(browser.page, "fLogin") << c.what << ": the form of the old session is not run";
     EXPECT_EQ(Label(html, "iwLog"), "Relace vypršela, přihlaste se prosím znovu") << c.what;
     EXPECT_EQ(testsupport::HiddenField(html, "iwLogin"), c.name) << c.what;
+    EXPECT_EQ(testsupport::HiddenField(html, "iwPassword"), c.passwordText) << c.what;
     EXPECT_FALSE(Contains(html, "tajne")) << c.what;
   }
 
