@@ -2,6 +2,7 @@
 #include "platform/web/throttle.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace iw {
 
@@ -10,12 +11,19 @@ TFailureThrottle::TFailureThrottle(TThrottleSettings settings, rtl::MonotonicClo
 
 int64_t TFailureThrottle::NowMilliseconds() const { return clock_().count(); }
 
+bool TFailureThrottle::Forgiven(const TRecord &record, int64_t now) const {
+  return now - record.last >= settings_.Forget.count();
+}
+
+bool TFailureThrottle::HeldBack(const TRecord &record, int64_t now) const {
+  return record.failures >= settings_.FreeFailures && !Forgiven(record, now);
+}
+
 bool TFailureThrottle::BeforeAttempt(const std::string &address) {
   std::lock_guard lock(mutex_);
   const int64_t now = NowMilliseconds();
   const auto found = addresses_.find(address);
-  if (found == addresses_.end() || found->second.failures < settings_.FreeFailures ||
-      now - found->second.last >= settings_.Forget.count())
+  if (found == addresses_.end() || !HeldBack(found->second, now))
     return true;
   TRecord &record = found->second;
   if (now < record.nextTurn)
@@ -28,15 +36,19 @@ void TFailureThrottle::Failed(const std::string &address) {
   std::lock_guard lock(mutex_);
   const int64_t now = NowMilliseconds();
   if (addresses_.size() >= settings_.MaxRecords && !addresses_.contains(address)) {
-    // Forgotten records go first; when none is, the table starts again rather than grow.
-    std::erase_if(addresses_, [&](const auto &entry) {
-      return now - entry.second.last >= settings_.Forget.count();
-    });
+    // Forgiven records go first. When none is, the record with the oldest last failure among
+    // those not held back makes way, and only when every one is held back the oldest of all: an
+    // attacker failing from ever new addresses frees no address whose attempts take turns.
+    std::erase_if(addresses_, [&](const auto &entry) { return Forgiven(entry.second, now); });
     if (addresses_.size() >= settings_.MaxRecords)
-      addresses_.clear();
+      addresses_.erase(
+          std::min_element(addresses_.begin(), addresses_.end(), [&](const auto &a, const auto &b) {
+            return std::pair(HeldBack(a.second, now), a.second.last) <
+                   std::pair(HeldBack(b.second, now), b.second.last);
+          }));
   }
   TRecord &record = addresses_[address];
-  if (now - record.last >= settings_.Forget.count())
+  if (Forgiven(record, now))
     record.failures = 0;
   ++record.failures;
   record.last = now;

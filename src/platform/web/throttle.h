@@ -45,6 +45,10 @@ private:
   };
 
   int64_t NowMilliseconds() const;
+  // Whether a quiet spell has passed since the record's last failure.
+  bool Forgiven(const TRecord &record, int64_t now) const;
+  // Whether the address's attempts take turns: its failures reached the free ones, unforgiven.
+  bool HeldBack(const TRecord &record, int64_t now) const;
 
   const TThrottleSettings settings_;
   const rtl::MonotonicClock clock_;

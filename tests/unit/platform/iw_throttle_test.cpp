@@ -143,18 +143,39 @@ TEST(ThrottleParallel, TwoHundredSessionsAtOnceGetOneGuessInThreeSeconds) {
   EXPECT_EQ(guessAtOnce(), 0) << "before the next turn";
 }
 
+// With room for three addresses, a new one takes the place of the one with the oldest last failure
+// among those not held back, and an address whose attempts take turns keeps them however many
+// others fail. When the table was full, it started again: an attacker who failed from as many
+// addresses as it holds gave every throttled address its five free guesses back.
 TEST(ThrottleTable, ManyAddressesNeverGrowItPastItsBound) {
   TManualMonotonicClock clock;
   TThrottleSettings settings;
   settings.MaxRecords = 3;
   TFailureThrottle throttle(settings, clock.Clock());
-  for (int i = 0; i < 5; ++i)
-    throttle.Failed("10.0.0.1");
-  ASSERT_FALSE(throttle.BeforeAttempt("10.0.0.1"));
-  for (int i = 2; i < 100; ++i)
-    throttle.Failed("10.0.0." + std::to_string(i));
-  // The table started again on the way: the first address was forgotten with the rest.
-  EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.1"));
+  const auto fail = [&](const std::string &address, int times) {
+    for (int i = 0; i < times; ++i) {
+      throttle.Failed(address);
+      clock.Advance(1ms);
+    }
+  };
+  fail("10.0.0.1", 5);
+  fail("10.0.0.2", 1);
+  fail("10.0.0.3", 1);
+  fail("10.0.0.4", 1); // full: 10.0.0.2, the oldest not held back, makes way
+  fail("10.0.0.2", 4);
+  EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.2")) << "four failures counted, not five";
+  for (int i = 5; i < 100; ++i)
+    fail("10.0.0." + std::to_string(i), 1);
+  EXPECT_FALSE(throttle.BeforeAttempt("10.0.0.1")) << "held back through 95 other addresses";
+
+  // Every record held back: the oldest of all makes way.
+  fail("10.0.1.1", 5);
+  fail("10.0.1.2", 5);
+  EXPECT_FALSE(throttle.BeforeAttempt("10.0.1.1"));
+  fail("10.0.1.3", 1);
+  EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.1")) << "the oldest held back made way";
+  EXPECT_FALSE(throttle.BeforeAttempt("10.0.1.1"));
+  EXPECT_FALSE(throttle.BeforeAttempt("10.0.1.2"));
 }
 
 } // namespace
