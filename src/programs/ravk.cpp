@@ -8,19 +8,22 @@
 #include "platform/log/log.h"
 #include "platform/rtl/dialogs.h"
 #include "platform/web/server.h"
+#include "programs/commandline.h"
 #include "programs/startup.h"
 
 int main(int argc, char **argv) {
   core::SetProgramKind(core::TProgramKind::ravk);
-  return programs::RunProgram([&] {
-    const web::TServerOptions options = programs::ParseOptions(argc, argv);
-    iw::RaiseOpenFileLimit();
-    try {
-      si::Enable(options.SettingsFolder / "ravk.log");
-    } catch (const std::exception &e) {
-      rtl::ShowMessage(std::string(e.what()) + ". The server goes on without the log.");
-    }
-    const auto server = web::CreateServerController(options);
-    return programs::Serve(*server);
-  });
+  return programs::RunCommandLine(
+      {"ravk", {}, ""}, argc, argv, [](const programs::TCommandLine &line) {
+        return programs::RunProgram([&] {
+          iw::RaiseOpenFileLimit();
+          try {
+            si::Enable(line.Options.SettingsFolder / "ravk.log");
+          } catch (const std::exception &e) {
+            rtl::ShowMessage(std::string(e.what()) + ". The server goes on without the log.");
+          }
+          const auto server = web::CreateServerController(line.Options);
+          return programs::Serve(*server);
+        });
+      });
 }

@@ -247,17 +247,33 @@ int RunUnderSystemd(iw::TIWServerController &server) {
 
 } // namespace
 
-TServiceCommand ParseServiceCommand(int argc, const char *const *argv) {
+namespace {
+
+constexpr TOwnOption ServiceOptions[] = {
+    {"--service", "", "serve under systemd until it stops the service (the unit runs so)"},
+    {"--unit-dir", "DIR",
+     "where INSTALL and UNINSTALL put the unit (default: /etc/systemd/system)"},
+};
+
+} // namespace
+
+const TProgram ServiceProgram = {
+    "ravkservice", ServiceOptions,
+    "  GUI        serve on the console, as any other word or none does\n"
+    "  INSTALL    write the service's unit file, which runs it with the options given\n"
+    "  UNINSTALL  remove it\n"
+    "  SILENT     no confirmation after INSTALL or UNINSTALL\n"
+    "  (in any letter case)\n"};
+
+TServiceCommand ParseServiceCommand(const std::vector<std::string> &own) {
   TServiceCommand command;
   bool gui = false, install = false, uninstall = false, service = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
+  for (size_t i = 0; i < own.size(); ++i) {
+    const std::string_view argument = own[i];
     if (argument == "--service")
       service = true;
-    else if (argument == "--unit-dir" && i + 1 < argc)
-      command.UnitFolder = argv[++i];
-    else if (argument.starts_with("--"))
-      ++i;
+    else if (argument == "--unit-dir")
+      command.UnitFolder = own[++i];
     else if (SameSwitch(argument, "GUI"))
       gui = true;
     else if (SameSwitch(argument, "INSTALL"))

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/web/server.h"
+#include "programs/commandline.h"
 #include "web/ServerController.h"
 
 namespace programs {
@@ -24,11 +27,15 @@ struct TServiceCommand {
   std::filesystem::path UnitFolder = "/etc/systemd/system";
 };
 
-// Reads the switches GUI, INSTALL, UNINSTALL and SILENT in any letter case, --service (which the
-// unit file puts on the command line) and --unit-dir DIR. GUI wins over everything, INSTALL over
-// UNINSTALL, and either over --service; without any of them the program serves as with GUI.
-// Every other option starting with "--" is taken to have a value, which is skipped.
-TServiceCommand ParseServiceCommand(int argc, const char *const *argv);
+// ravkservice's command line: the server's options, --service (which the unit file puts on the
+// command line), --unit-dir DIR, and the switches GUI, INSTALL, UNINSTALL and SILENT.
+extern const TProgram ServiceProgram;
+
+// Reads the program's own options and words as ParseCommandLine left them: the switches in any
+// letter case, --service and --unit-dir DIR. GUI wins over everything, INSTALL over UNINSTALL, and
+// either over --service; without any of them, or with only other words, the program serves as with
+// GUI.
+TServiceCommand ParseServiceCommand(const std::vector<std::string> &own);
 
 // Carries out the command for the server, which was made from `options`; returns the exit code.
 // INSTALL and UNINSTALL raise rtl::Exception when the unit file cannot be written or removed, or

@@ -31,28 +31,6 @@ TModules::TModules() {
 
 TModules::~TModules() { core::FreeBroadcasters(); }
 
-web::TServerOptions ParseOptions(int argc, const char *const *argv) {
-  web::TServerOptions options;
-  options.SettingsFolder = rtl::ProgramPath().parent_path();
-  for (int i = 1; i + 1 < argc; ++i) {
-    const std::string_view option = argv[i];
-    const auto count = [&] { return static_cast<size_t>(std::max(1, rtl::StrToInt(argv[++i]))); };
-    if (option == "--settings")
-      options.SettingsFolder = argv[++i];
-    else if (option == "--port")
-      options.Port = rtl::StrToInt(argv[++i]);
-    else if (option == "--bind")
-      options.BindAddress = argv[++i];
-    else if (option == "--session-timeout")
-      options.SessionTimeout = std::chrono::seconds(rtl::StrToInt(argv[++i]));
-    else if (option == "--max-connections-per-address")
-      options.MaxConnectionsPerAddress = count();
-    else if (option == "--max-body-memory")
-      options.MaxBodyMemory = count();
-  }
-  return options;
-}
-
 namespace {
 
 sigset_t StopSignals() {

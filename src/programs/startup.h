@@ -22,19 +22,6 @@ public:
   TModules &operator=(const TModules &) = delete;
 };
 
-// What the command line of either program can say:
-//   --settings DIR      where vk.ini and morvex.ini are (beside the program by default), for
-//                       installs whose program folder is read-only;
-//   --port N            the HTTP port, 8888 by default;
-//   --bind ADDRESS      the address to listen on, every interface by default;
-//   --session-timeout S seconds a session lives after its last request, 120 by default;
-//   --max-connections-per-address N  how many connections one client address may hold at once;
-//   --max-body-memory MB  how many megabytes the bodies of requests being read may hold together.
-// The last two override vk.ini's [INWEB] MAXCONNECTIONSPERADDRESS and MAXBODYMEMORY, which default
-// to 2,000 and 32 (each at least 1). Every other argument is left to the program. A value that is
-// not a number raises rtl::Exception.
-web::TServerOptions ParseOptions(int argc, const char *const *argv);
-
 // Serves until the process is told to stop (SIGINT or SIGTERM), telling the console the address
 // and the state; returns the exit code.
 int Serve(iw::TIWServerController &server);
