@@ -3,19 +3,17 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "core/aMsgCentral.h"
 #include "core/joMsgs.h"
 #include "platform/log/log.h"
 #include "platform/rtl/dialogs.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
-#include "platform/rtl/numtext.h"
-#include "platform/rtl/program.h"
 
 namespace programs {
 
@@ -56,7 +54,12 @@ void WaitForStopSignal() {
 
 void StartServing(iw::TIWServerController &server, std::string_view note) {
   const iw::TServerSettings &settings = server.Settings();
-  const int port = server.Start(settings.BindAddress, settings.Port);
+  int port = 0;
+  try {
+    port = server.Start(settings.BindAddress, settings.Port);
+  } catch (const iw::EAddressInUse &e) {
+    throw rtl::Exception(std::string(e.what()) + " (--port N chooses another)");
+  }
   std::cout << settings.DisplayName << ": serving on http://"
             << (settings.BindAddress == "0.0.0.0" ? "localhost" : settings.BindAddress) << ":"
             << port << "/" << note << std::endl;

@@ -33,7 +33,8 @@ int Serve(iw::TIWServerController &server);
 void BlockStopSignals();
 void WaitForStopSignal();
 // Starts the server on its settings' address and port and tells the console, with `note` after
-// the address, and the log; raises what the server's Start raises.
+// the address, and the log; raises what the server's Start raises, and for a port in use says how
+// to choose another.
 void StartServing(iw::TIWServerController &server, std::string_view note);
 void StopServing(iw::TIWServerController &server);
 

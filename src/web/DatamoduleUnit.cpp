@@ -4,6 +4,7 @@
 #include "core/oc.h"
 #include "engine/aFinal.h"
 #include "engine/aTableTypes.h"
+#include "platform/db/database.h"
 #include "platform/ini/inifile.h"
 #include "platform/log/log.h"
 #include "platform/rtl/clock.h"
@@ -34,7 +35,12 @@ constexpr const char *DetailTotals[] = {"Soucet",        "Obed",        "Den",  
                                         "Soucet_ke_dnu", "Plan_ke_dnu", "Saldo_ke_dnu"};
 
 rtl::Exception ConnectionError(const std::string &database, const std::exception &e) {
-  return rtl::Exception(rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()}));
+  std::string message = rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()});
+  if (const auto *error = dynamic_cast<const db::EIBInterBaseError *>(&e);
+      error && error->Has(db::DatabaseInUseError))
+    message += "Another program, such as another ravk, has the database file open: stop it, or "
+               "let both reach the database through a Firebird server.";
+  return rtl::Exception(message);
 }
 
 } // namespace

@@ -31,6 +31,28 @@ for program in "$@"; do
   serves "$name told where its settings are" 5 "$dir/$name" --settings "$dir/settings"
   [ "$name" = ravk ] || continue
 
+  # A second ravk beside one that serves: on the same database it says that another program has
+  # the file open; on another database and the same port, that the port is in use.
+  rm -f "$work/first.out"
+  "$dir/$name" --settings "$dir/settings" --port 0 --bind 127.0.0.1 >"$work/first.out" 2>&1 </dev/null &
+  first=$!
+  for _ in $(seq 600); do
+    grep -q "serving on http://127.0.0.1:" "$work/first.out" && break
+    sleep 0.1
+  done
+  port=$(sed -n 's|.*serving on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/first.out")
+  expect "ravk on a database another ravk has open" "$dir/$name" 1 \
+    "Nelze se pripojit k $work/demo.fdb [srv:" --settings "$dir/settings" --port 0
+  [[ "$output" == *"Another program, such as another ravk, has the database file open"* ]] ||
+    fail "ravk on a database another ravk has open: $output"
+  cp "$work/demo.fdb" "$work/second.fdb"
+  settings "$dir/second" "$work/second.fdb"
+  expect "ravk on a port another ravk serves" "$dir/$name" 1 \
+    "Cannot listen on 127.0.0.1:$port: the port is in use (--port N chooses another)" \
+    --settings "$dir/second" --port "$port" --bind 127.0.0.1
+  kill -TERM "$first"
+  wait "$first"
+
   # ravk's log beside the settings: one that cannot be opened, and one on a full disk. Either is
   # told with the file and the reason, and the server serves without it.
   log=$dir/settings/ravk.log

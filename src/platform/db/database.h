@@ -32,6 +32,8 @@ public:
 
 // Error codes that callers tell apart.
 constexpr long TableUnknownError = 335544580; // a table the statement names does not exist
+// The database file is open in another process's embedded engine.
+constexpr long DatabaseInUseError = 335545107;
 
 class TIBDatabase {
 public:

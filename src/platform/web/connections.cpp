@@ -163,24 +163,30 @@ std::string AddressText(const sockaddr *address) {
 // back at once; never SO_REUSEPORT, which would let a second server share the port unnoticed.
 // The backlog is the system's largest: a burst of new connections, and those over the server's
 // limit, wait rather than being dropped. Blocking: the accepting thread sleeps in accept() until a
-// client comes or the socket is shut. Returns -1 when no address of the host can be bound.
-int ListeningSocket(const std::string &host, int port) {
+// client comes or the socket is shut. Returns -1, with `error` telling why, when no address of the
+// host can be bound.
+int ListeningSocket(const std::string &host, int port, std::error_code &error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo *found = nullptr;
   if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), std::to_string(port).c_str(), &hints,
-                    &found) != 0)
+                    &found) != 0) {
+    error = std::make_error_code(std::errc::address_not_available);
     return -1;
+  }
   int sock = -1;
   for (const addrinfo *a = found; a && sock < 0; a = a->ai_next) {
     sock = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (sock < 0)
+    if (sock < 0) {
+      error = std::error_code(errno, std::system_category());
       continue;
+    }
     const int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (::bind(sock, a->ai_addr, a->ai_addrlen) != 0 || ::listen(sock, SOMAXCONN) != 0) {
+      error = std::error_code(errno, std::system_category());
       ::close(sock);
       sock = -1;
     }
@@ -581,11 +587,13 @@ THttpServer::THttpServer(TConnectionSettings settings, size_t maxBody, THandler 
 
 THttpServer::~THttpServer() { Halt(); }
 
-int THttpServer::Listen(const std::string &host, int port) {
+int THttpServer::Listen(const std::string &host, int port, std::error_code &error) {
   Impl &impl = *impl_;
-  if (impl.daemon)
+  if (impl.daemon) {
+    error = std::make_error_code(std::errc::already_connected);
     return 0;
-  impl.listening = ListeningSocket(host, port);
+  }
+  impl.listening = ListeningSocket(host, port, error);
   if (impl.listening < 0)
     return 0;
   const auto idleSeconds = std::chrono::ceil<std::chrono::seconds>(impl.settings.IdleTime).count();
@@ -609,6 +617,7 @@ int THttpServer::Listen(const std::string &host, int port) {
       &Impl::Notify, &impl, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RequestStarted, &impl,
       MHD_OPTION_NOTIFY_COMPLETED, &Impl::RequestEnded, &impl, MHD_OPTION_END);
   if (!impl.daemon) {
+    error = std::make_error_code(std::errc::resource_unavailable_try_again);
     ::close(impl.listening);
     impl.listening = -1;
     return 0;

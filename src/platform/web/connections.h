@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/web/deadlines.h"
 
@@ -32,8 +33,9 @@ public:
   THttpServer &operator=(const THttpServer &) = delete;
 
   // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
-  // port, or 0 when the address cannot be bound or the library cannot start.
-  int Listen(const std::string &host, int port);
+  // port, or 0 with `error` telling why when the address cannot be bound or the library cannot
+  // start.
+  int Listen(const std::string &host, int port, std::error_code &error);
   // Stops listening: from then on new connections are refused, and those that waited in the
   // backlog are reset. Lets the requests whose handlers run or are queued finish and send their
   // answers, then closes every connection. Requests still being read are not served.

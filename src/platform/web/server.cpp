@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/rtl/exceptions.h"
@@ -277,9 +278,12 @@ int TIWServerController::Start(const std::string &host, int port) {
   auto http = std::make_unique<THttpServer>(
       settings_.Connections, MaxPostLength,
       [this](const httplib::Request &req, httplib::Response &res) { impl_->Route(req, res); });
-  const int bound = http->Listen(host, port);
+  std::error_code error;
+  const int bound = http->Listen(host, port, error);
+  if (bound <= 0 && error == std::errc::address_in_use)
+    throw EAddressInUse(rtl::Format("Cannot listen on %s:%d: the port is in use", {host, port}));
   if (bound <= 0)
-    throw rtl::Exception(rtl::Format("Cannot listen on %s:%d", {host, port}));
+    throw rtl::Exception(rtl::Format("Cannot listen on %s:%d: %s", {host, port, error.message()}));
   impl_->http = std::move(http);
   impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
   std::lock_guard lock(impl_->mutex);

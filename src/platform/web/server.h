@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/rtl/clock.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/web/deadlines.h"
 #include "platform/web/form.h"
 #include "platform/web/pool.h"
@@ -35,6 +36,12 @@ struct TServerSettings {
   TConnectionSettings Connections;
   // How often the server's timer ends expired sessions; each request does it as well.
   std::chrono::milliseconds SweepInterval = std::chrono::seconds(5);
+};
+
+// Another program listens on the address and port that the server was to take.
+class EAddressInUse : public rtl::Exception {
+public:
+  using rtl::Exception::Exception;
 };
 
 class TIWServerController {
@@ -69,8 +76,9 @@ public:
   std::function<void(TSession &)> OnRequestDone;
 
   // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
-  // port. Raises rtl::Exception "Cannot listen on host:port" when the address cannot be bound, or
-  // when the server runs already.
+  // port. Raises EAddressInUse "Cannot listen on host:port: the port is in use" when another
+  // program listens there, rtl::Exception "Cannot listen on host:port: <reason>" when the address
+  // cannot be bound otherwise, and rtl::Exception when the server runs already.
   int Start(const std::string &host, int port);
   // Starts on the settings' address and port and returns when Stop is called.
   void Run();

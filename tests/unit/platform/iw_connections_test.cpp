@@ -43,10 +43,11 @@ struct TCountingServer {
                ++started;
                response.set_content(Body, "application/octet-stream");
              }),
-        port(http.Listen("127.0.0.1", 0)) {}
+        port(http.Listen("127.0.0.1", 0, error)) {}
 
   std::atomic<int> started = 0;
   THttpServer http;
+  std::error_code error;
   const int port;
 };
 

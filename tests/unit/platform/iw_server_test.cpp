@@ -987,7 +987,13 @@ TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
   browser.Get();
   browser.PostEvent("btData");
   TIWServerController rival;
-  EXPECT_THROW(rival.Start("127.0.0.1", port), rtl::Exception) << "the port is taken";
+  try {
+    rival.Start("127.0.0.1", port);
+    ADD_FAILURE() << "the port is taken";
+  } catch (const EAddressInUse &e) {
+    EXPECT_EQ(e.what(),
+              "Cannot listen on 127.0.0.1:" + std::to_string(port) + ": the port is in use");
+  }
 
   server.Stop();
   EXPECT_EQ(server.Sessions().Count(), 0u);
