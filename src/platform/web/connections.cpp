@@ -499,9 +499,9 @@ struct THttpServer::Impl {
   void AcceptUntilStopped() {
     for (;;) {
       {
-        std::unique_lock lock(linksMutex);
-        room.wait(lock, [this] { return stopping || open < maxConnections; });
-        if (stopping)
+        std::unique_lock lock(roomMutex);
+        room.wait(lock, [this] { return closing || open < maxConnections; });
+        if (closing)
           return;
       }
       sockaddr_storage address{};
@@ -516,13 +516,13 @@ struct THttpServer::Impl {
         continue;
       }
       {
-        std::lock_guard lock(linksMutex);
+        std::lock_guard lock(roomMutex);
         ++open;
       }
       // The library closes the socket when it refuses it: over the cap of the client's address.
       if (MHD_add_connection(daemon, sock, reinterpret_cast<const sockaddr *>(&address), length) !=
           MHD_YES) {
-        std::lock_guard lock(linksMutex);
+        std::lock_guard lock(roomMutex);
         --open;
       }
     }
@@ -531,14 +531,17 @@ struct THttpServer::Impl {
   // Waits until a connection closes or the server stops; at most a second, since the files may be
   // held by others than the connections.
   void WaitForAClose() {
-    std::unique_lock lock(linksMutex);
+    std::unique_lock lock(roomMutex);
     const size_t before = open;
-    room.wait_for(lock, std::chrono::seconds(1), [&] { return stopping || open < before; });
+    room.wait_for(lock, std::chrono::seconds(1), [&] { return closing || open < before; });
   }
 
-  // A connection the library had has closed. Under linksMutex.
+  // A connection the library had has closed.
   void Closed() {
-    --open;
+    {
+      std::lock_guard lock(roomMutex);
+      --open;
+    }
     room.notify_one();
   }
 
@@ -568,11 +571,17 @@ struct THttpServer::Impl {
   std::thread acceptor;
   std::thread watcher;
 
+  // The accepting thread's own lock, apart from the links', which the event threads and the
+  // deadline watcher hold often: guards the two below.
+  std::mutex roomMutex;
+  std::condition_variable room; // a connection has closed, or the server stops accepting
+  size_t open = 0;              // connections accepted and not closed yet
+  bool closing = false;         // the server stops accepting
+
   std::mutex linksMutex; // guards the rest
   std::condition_variable changed;
   std::condition_variable drained;
-  std::condition_variable room; // a connection has closed, or the server stops
-  size_t open = 0;              // connections accepted and not closed yet
+
   std::unordered_set<TLink *> links;
   // The links whose request's first line has come and whose handler has not been called yet. A
   // request that never reaches its handler ends its connection.
@@ -632,8 +641,8 @@ void THttpServer::Halt() {
   if (!impl.daemon)
     return;
   {
-    std::lock_guard lock(impl.linksMutex);
-    impl.stopping = true;
+    std::lock_guard lock(impl.roomMutex);
+    impl.closing = true;
   }
   impl.room.notify_all();
   // Shut, the socket stops listening: new connections are refused at once, those in its backlog
@@ -645,6 +654,7 @@ void THttpServer::Halt() {
   impl.listening = -1;
   {
     std::unique_lock lock(impl.linksMutex);
+    impl.stopping = true;
     impl.drained.wait(lock, [&impl] { return impl.inFlight == 0; });
   }
   MHD_stop_daemon(impl.daemon);

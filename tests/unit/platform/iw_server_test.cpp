@@ -429,6 +429,20 @@ public:
     return whole;
   }
 
+  // The heads of the first few answers that do not begin with `head`, an empty one as "(none)".
+  std::string Others(const std::string &head) const {
+    std::string others;
+    int shown = 0;
+    for (size_t i = 0; i < answers.size() && shown < 5; ++i)
+      if (!answers[i].starts_with(head)) {
+        others += "answer " + std::to_string(i) + ": " +
+                  (answers[i].empty() ? "(none)" : answers[i].substr(0, answers[i].find('\n'))) +
+                  "\n";
+        ++shown;
+      }
+    return others;
+  }
+
   // How many answers begin with `head`.
   size_t Count(const std::string &head) const {
     return std::count_if(answers.begin(), answers.end(),
@@ -472,7 +486,7 @@ TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse)
   for (int tick = 0; tick < 20000 && probe.inside == 0; ++tick)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(probe.inside, 1) << "the first request the session took is held";
-  EXPECT_EQ(flood.Count("HTTP/1.1 429 "), sent - taken);
+  EXPECT_EQ(flood.Count("HTTP/1.1 429 "), sent - taken) << flood.Others("HTTP/1.1 429 ");
   for (const std::string &answer : flood.answers)
     if (answer.starts_with("HTTP/1.1 429 ")) {
       EXPECT_TRUE(Contains(answer, "Relace už vyřizuje jiné požadavky")) << answer;
