@@ -54,7 +54,7 @@ std::array<size_t, 3> Markup(const std::string &html) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  TManualClock clock;
+  TManualMonotonicClock clock;
   iw::TSessionManager sessions(clock.Clock(), std::chrono::minutes(2), [](iw::TSession &session) {
     session.Move(std::make_unique<TFuzzPage>());
   });
