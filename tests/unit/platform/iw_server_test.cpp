@@ -455,12 +455,26 @@ private:
   std::vector<int> socks_;
 };
 
+// The server whose connections may wait a minute for their first request. In a ThreadSanitizer
+// build on a busy machine, an event thread that starts handler threads stalls for seconds, and
+// the connections it holds would be closed as silent with their requests unread.
+class ServerFlood : public Server {
+protected:
+  ServerFlood() : Server(PatientConnections()) {}
+
+  static TServerSettings PatientConnections() {
+    TServerSettings settings;
+    settings.Connections.IdleTime = 60s;
+    return settings;
+  }
+};
+
 // A session takes a few requests at once and refuses the rest at once, so that hundreds of
 // requests on one cookie park no more than those few of the 64 handler threads: a new browser
 // gets the login page and the style sheet while the flood's requests still hold the session. When
 // every request waited for its session, the flood parked every handler thread on the session's
 // lock, and the new browser's requests waited behind it for as long as the held request ran.
-TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse) {
+TEST_F(ServerFlood, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse) {
   TBrowser window(port);
   LogIn(window);
   // Whatever fails below, the held request ends before the server stops.
@@ -480,9 +494,9 @@ TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse)
   constexpr size_t sent = 300;
   const size_t taken = server.Settings().MaxSessionRequests;
   TFlood flood(port, request, sent);
-  // The refusals come at once, however long the held request runs: 20 s is far more than a busy
-  // machine needs to answer them.
-  EXPECT_EQ(flood.Collect(sent - taken, 20s), sent - taken);
+  // The refusals come at once, however long the held request runs: a minute is far more than a
+  // sanitizer's build on a busy machine needs to answer them.
+  EXPECT_EQ(flood.Collect(sent - taken, 60s), sent - taken);
   for (int tick = 0; tick < 20000 && probe.inside == 0; ++tick)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(probe.inside, 1) << "the first request the session took is held";
@@ -510,7 +524,7 @@ TEST_F(Server, ASessionFloodedWithRequestsRefusesAllButAFewAndHoldsUpNobodyElse)
               sent, took.count());
 
   probe.release = true;
-  EXPECT_EQ(flood.Collect(sent, 20s), sent);
+  EXPECT_EQ(flood.Collect(sent, 60s), sent);
   EXPECT_EQ(flood.Count("HTTP/1.1 303 "), taken) << "the requests the session took ran in turn";
   EXPECT_EQ(probe.runs, static_cast<int>(taken));
 
