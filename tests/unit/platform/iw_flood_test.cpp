@@ -314,9 +314,7 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
   // thread per connection took 4 to 40 s, or gave no answer. Under the sanitizers the bound is the
   // client's wait of 10 s for the page: there the one accepting thread, slowed many times over,
   // took about 5 s to drain the flood's backlog on a machine that ran two test runs at once.
-  if (!testsupport::Sanitized) {
-    EXPECT_LT(visit.pageSeconds, 5);
-  }
+  EXPECT_LT(visit.pageSeconds, testsupport::Sanitized ? 10 : 5);
   EXPECT_TRUE(visit.login.starts_with("HTTP/1.1 303 ")) << visit.login;
   EXPECT_TRUE(Contains(visit.shown, "přihlášen")) << visit.shown;
   // The event threads, the handler threads and the timers, however many the connections.
