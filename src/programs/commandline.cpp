@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -28,6 +29,15 @@ unsigned long long Number(std::string_view option, std::string_view value, unsig
   return number;
 }
 
+// A folder that is there: "" or a path to nothing or to a file is refused.
+std::filesystem::path Folder(std::string_view option, std::string_view value) {
+  std::error_code error;
+  if (value.empty() || !std::filesystem::is_directory(value, error))
+    throw EBadCommandLine(std::string(option) + " takes a folder that exists, not \"" +
+                          std::string(value) + "\"");
+  return value;
+}
+
 // An option of the server's, which both programs take; each takes a value.
 struct TServerOption {
   std::string_view Name, Value;
@@ -40,8 +50,8 @@ std::vector<TServerOption> ServerOptions() {
   const iw::TConnectionSettings connections;
   return {
       {"--settings", "DIR", "the folder of vk.ini and morvex.ini (default: the program's folder)",
-       [](web::TServerOptions &options, std::string_view, std::string_view value) {
-         options.SettingsFolder = value;
+       [](web::TServerOptions &options, std::string_view name, std::string_view value) {
+         options.SettingsFolder = Folder(name, value);
        }},
       {"--port", "N",
        "the HTTP port, 0 to 65535; 0 takes a free one (default: " + std::to_string(defaults.Port) +
@@ -142,7 +152,7 @@ std::string Usage(const TProgram &program) {
     usage << UsageLines(option.Name, option.Value, option.Help);
   for (const TOwnOption &option : program.Own)
     usage << UsageLines(option.Name, option.Value, option.Help);
-  usage << UsageLines("--help", "", "prints this and ends");
+  usage << UsageLines("--help, -h", "", "prints this and ends");
   if (!program.Words.empty())
     usage << "\nWords:\n" << program.Words;
   usage << "\nSettings: vk.ini and morvex.ini in the settings folder, which must be writable\n"

@@ -43,7 +43,8 @@ struct TCommandLine {
 };
 
 // Takes the command line. The server's options:
-//   --settings DIR  where vk.ini and morvex.ini are, the program's folder by default;
+//   --settings DIR  where vk.ini and morvex.ini are, a folder that exists, the program's folder
+//     by default;
 //   --port N  0 to 65535 (0: a free one), 8888 by default;
 //   --bind ADDRESS  every IPv4 interface (0.0.0.0) by default;
 //   --session-timeout S  seconds, at least 1, 120 by default;
@@ -52,7 +53,7 @@ struct TCommandLine {
 // A number is decimal digits only; the last of an option given twice holds. The former
 // --max-guest-sessions N is taken and ignored with a warning, so that a service unit that names it
 // still starts. Raises EBadCommandLine for an unknown option, an option without its value, a value
-// out of its range, or a word the program does not take.
+// out of its range, a settings folder that is not there, or a word the program does not take.
 TCommandLine ParseCommandLine(const TProgram &program, int argc, const char *const *argv);
 
 // The usage: every option with its range and default, the words, and where the settings files

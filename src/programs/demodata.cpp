@@ -1074,6 +1074,8 @@ int RunDemoDb(const std::vector<std::string> &args, const std::filesystem::path 
     return 0;
   } catch (const std::exception &e) {
     err << kProgram << ": " << e.what() << '\n';
+    if (const std::string advice = db::LockFolderAdvice(e); !advice.empty())
+      err << advice << '\n';
     return 1;
   }
 }

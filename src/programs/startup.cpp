@@ -39,6 +39,15 @@ sigset_t StopSignals() {
   return signals;
 }
 
+// The address a browser on this machine opens: every IPv4 interface as localhost, an IPv6
+// address in brackets.
+std::string Address(const std::string &bind, int port) {
+  const std::string host = bind == "0.0.0.0"                     ? "localhost"
+                           : bind.find(':') != std::string::npos ? "[" + bind + "]"
+                                                                 : bind;
+  return "http://" + host + ":" + std::to_string(port) + "/";
+}
+
 } // namespace
 
 void BlockStopSignals() {
@@ -60,9 +69,8 @@ void StartServing(iw::TIWServerController &server, std::string_view note) {
   } catch (const iw::EAddressInUse &e) {
     throw rtl::Exception(std::string(e.what()) + " (--port N chooses another)");
   }
-  std::cout << settings.DisplayName << ": serving on http://"
-            << (settings.BindAddress == "0.0.0.0" ? "localhost" : settings.BindAddress) << ":"
-            << port << "/" << note << std::endl;
+  std::cout << settings.DisplayName << ": serving on " << Address(settings.BindAddress, port)
+            << note << std::endl;
   si::LogMessage(rtl::Format("Server started on port %d", {port}));
 }
 
@@ -86,8 +94,7 @@ int RunProgram(const std::function<int()> &body) {
     TModules modules;
     return body();
   } catch (const std::exception &e) {
-    si::LogError(e.what());
-    rtl::ShowMessage(e.what());
+    rtl::ShowError(e.what());
     return 1;
   }
 }

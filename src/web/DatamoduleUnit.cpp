@@ -1,5 +1,11 @@
 #include "web/DatamoduleUnit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "core/ProgramKind.h"
 #include "core/oc.h"
 #include "engine/aFinal.h"
@@ -34,13 +40,51 @@ int YearOf(rtl::TDateTime date) {
 constexpr const char *DetailTotals[] = {"Soucet",        "Obed",        "Den",         "Prescas",
                                         "Soucet_ke_dnu", "Plan_ke_dnu", "Saldo_ke_dnu"};
 
-rtl::Exception ConnectionError(const std::string &database, const std::exception &e) {
+// The pinned message of a start that cannot reach its database, and after it what to do when
+// that is known: another program holds the file, the embedded engine may not use its lock folder,
+// or else where the database's path came from (`origin`; empty where the path was not the fault).
+rtl::Exception ConnectionError(const std::string &database, const std::exception &e,
+                               const std::string &origin = {}) {
   std::string message = rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()});
-  if (const auto *error = dynamic_cast<const db::EIBInterBaseError *>(&e);
-      error && error->Has(db::DatabaseInUseError))
+  const auto *error = dynamic_cast<const db::EIBInterBaseError *>(&e);
+  if (error && error->Has(db::DatabaseInUseError))
     message += "Another program, such as another ravk, has the database file open: stop it, or "
                "let both reach the database through a Firebird server.";
+  else if (const std::string advice = db::LockFolderAdvice(e); !advice.empty())
+    message += advice;
+  else
+    message += origin;
   return rtl::Exception(message);
+}
+
+// True when `file` is there to read; false when there is none. A file that is there and cannot be
+// read (a folder of that name, no permission) raises, with the file and the system's reason.
+bool SettingsFileFound(const std::filesystem::path &file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = errno;
+  if (fd < 0 && error == ENOENT)
+    return false;
+  if (fd >= 0) {
+    char byte = 0;
+    const bool read = ::read(fd, &byte, 1) >= 0;
+    error = errno;
+    ::close(fd);
+    if (read)
+      return true;
+  }
+  throw rtl::Exception("Cannot read " + file.string() + ": " + std::strerror(error));
+}
+
+// Where the database's path came from, and what to do when it is not the database meant.
+std::string DatabaseOrigin(const std::filesystem::path &file, bool found) {
+  if (found)
+    return "The database is DBPATH in " + file.string() +
+           ": correct it there, or give --settings DIR for the folder of the vk.ini that names "
+           "the database (ravkdemodb makes a demo database).";
+  return "There is no vk.ini in " + file.parent_path().string() +
+         ", so this is the default DBPATH: write a vk.ini there whose [INWEB] DBPATH names the "
+         "database, or give --settings DIR for the folder of one (ravkdemodb makes a demo "
+         "database).";
 }
 
 } // namespace
@@ -48,8 +92,14 @@ rtl::Exception ConnectionError(const std::string &database, const std::exception
 Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
   CreateDisplayTables();
   kBazen.AfterPost = [this](memtable::TkbmMemTable &DataSet) { kBazenAfterPost(DataSet); };
+  const std::filesystem::path file = folder / "vk.ini";
+  bool found = false;
   try {
-    const ini::TIniFile vk(folder / "vk.ini");
+    found = SettingsFileFound(file);
+    if (!found)
+      rtl::ShowMessage("There is no vk.ini in " + folder.string() +
+                       ": every key takes its default.");
+    const ini::TIniFile vk(file);
     fdb.DatabaseName =
         vk.ReadString("INWEB", "DBPATH", "127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb");
     fdb.UserName = vk.ReadString("INWEB", "DBUSER", DefaultDbUser);
@@ -61,10 +111,14 @@ Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
         vk.ReadString("PRINT", "PRINTFILTER",
                       "(bUcet=1) or (bUcet=2) or (bUcet=5) or (bUcet=6) or (PrazdnyDen>0)");
     EnaGroupPerson = vk.ReadBool("PRINT", "EnaGroupPerson", false);
+  } catch (const std::exception &e) {
+    throw ConnectionError(fdb.DatabaseName, e);
+  }
+  try {
     fdb.Open();
     fTr.StartTransaction();
   } catch (const std::exception &e) {
-    throw ConnectionError(fdb.DatabaseName, e);
+    throw ConnectionError(fdb.DatabaseName, e, DatabaseOrigin(file, found));
   }
 }
 

@@ -18,14 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fb=/usr/lib/x86_64-linux-gnu/firebird/3.0
-for item in plugins lib UDF firebird.msg plugins.conf; do
-  ln -s "$fb/$item" "$root/$item"
-done
-# The character sets are loaded from the root folder itself, not through a link.
-mkdir "$root/intl"
-cp "$fb/intl/libfbintl.so" "$fb/intl/fbintl.conf" "$root/intl/"
-cp /var/lib/firebird/3.0/system/security3.fdb "$root/"
+# The server's root: the engine and its lock folder as scripts/firebird-root makes them, with a
+# configuration of its own below.
+"$(dirname "$0")/../../scripts/firebird-root" "$root" >/dev/null ||
+  { echo "with_server: cannot make the server's Firebird root"; exit 1; }
 # A port that nothing listens on, below the range of ports that the system hands out for the local
 # end of a connection: a port from that range can be taken by any program's connection while our
 # server is stopped between the restarts of a test, and the server could not listen on it again.
@@ -36,15 +32,16 @@ while [ -z "$port" ]; do
   candidate=$((10000 + RANDOM % (ephemeral - 10000)))
   (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || port=$candidate
 done
-# Our own security database, so that servers of tests run side by side do not share one.
+# Our own security database, so that servers of tests run side by side do not share one; it is
+# made empty, so that it needs nothing of the system's, which only the firebird group may read.
 printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nServerMode = Super\nSecurityDatabase = %s\n' \
   "$port" "$root/security3.fdb" >"$root/firebird.conf"
 printf 'security.db = %s/security3.fdb\n' "$root" >"$root/databases.conf"
-export FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root
 
-# The server checks passwords: give SYSDBA a known one in our copy of the security database.
-printf "CREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1250;\n%s\n" \
-  "$root/init.fdb" "ALTER USER SYSDBA PASSWORD 'masterkey'; COMMIT;" | isql-fb -q ||
+# The server checks passwords: SYSDBA gets a known one in that security database.
+printf "CREATE DATABASE '%s' USER 'SYSDBA';\n%s\n" "$root/security3.fdb" \
+  "CREATE OR ALTER USER SYSDBA PASSWORD 'masterkey'; COMMIT;" |
+  FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root isql-fb -q ||
   { echo "with_server: cannot prepare the security database"; exit 1; }
 
 cat >"$root/control" <<SCRIPT
@@ -95,5 +92,5 @@ chmod +x "$root/control"
 
 export RAVK_TEST_SERVER="127.0.0.1/$port:$root/server.fdb"
 export RAVK_TEST_SERVER_CONTROL=$root/control
-unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP # the program under test is an ordinary client
+# The program under test keeps its own Firebird root for the databases it opens itself.
 "$@"

@@ -156,9 +156,11 @@ test('downloads of March 2024 read back and open in LibreOffice', async (t) => {
   assert.ok(Object.values(values).includes("'Položka'"));
   assert.ok(Object.values(values).includes("'Fond'"));
 
+  // LibreOffice's first start on a fresh profile takes 15 s on a quiet machine and over 90 s
+  // beside a full parallel run on a busy one; the bound only guards against a hang.
   await run('soffice', ['--headless', `-env:UserInstallation=file://${app.dir}/lo`,
                         '--convert-to', 'pdf', '--outdir', app.dir, office.path],
-            { timeout: 60000 });
+            { timeout: 300000 });
   assert.ok((await stat(join(app.dir, 'office.pdf'))).size > 0);
 
   await choose(page, 'iwGroups', 'Výroba');

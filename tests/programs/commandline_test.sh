@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What ravk and ravkservice make of their command lines, before anything else runs: --help prints
 # the usage and ends with 0; an unknown option, an option without its value, or a value out of its
-# range is refused with one line naming it and exit code 2. Either way no database is opened (the
-# settings name one that is missing) and no log is written. ravkservice serves on a word that is no
-# switch of its own, and both still start with the former --max-guest-sessions N.
+# range, or a settings folder that is not there, is refused with one line naming it and exit code 2.
+# Either way no database is opened (the settings name one that is missing) and no log is written.
+# ravkservice serves on a word that is no switch of its own, and both still start with the former
+# --max-guest-sessions N.
 # Usage: commandline_test.sh ISL DEMODB SCHEMA RAVK RAVKSERVICE
 set -u
 . "$(dirname "$0")/common.sh"
@@ -34,6 +35,10 @@ cases=(
   "$ravk|2|--max-body-memory takes a whole number from 1 to 2147483647, not \"1.5\"|--max-body-memory 1.5"
   "$ravk|2|ravk: unexpected argument \"8890\"|8890"
   "$ravk|2|ravk: unknown option \"--service\"|--service"
+  "$ravk|0|--help, -h|-h"
+  "$ravk|2|ravk: --settings takes a folder that exists, not \"$work/none\"|--settings $work/none"
+  "$ravk|2|ravk: --settings takes a folder that exists, not \"$work/ravk/vk.ini\"|--settings $work/ravk/vk.ini"
+  "$service|2|ravkservice: --settings takes a folder that exists, not \"$work/none\"|INSTALL --settings $work/none"
   "$service|0|INSTALL    write the service's unit file|--help"
   "$service|2|ravkservice: unknown option \"--prot\"|INSTALL --prot 8890"
   "$service|2|ravkservice: --unit-dir needs a value|UNINSTALL --unit-dir"
@@ -46,6 +51,13 @@ for row in "${cases[@]}"; do
   [ "$code" -eq 2 ] && [ "$(printf '%s\n' "$output" | wc -l)" -ne 1 ] &&
     fail "$(basename "$program") $arguments: more than one line: $output"
   [ -e "$(dirname "$program")/ravk.log" ] && fail "$(basename "$program") $arguments: wrote ravk.log"
+done
+
+# An empty settings folder, which the rows cannot give.
+for program in "$ravk" "$service"; do
+  expect "$(basename "$program") --settings \"\"" "$program" 2 \
+    "$(basename "$program"): --settings takes a folder that exists, not \"\"" --settings ""
+  [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] || fail "--settings \"\": more than one line: $output"
 done
 
 settings "$work/settings" "$work/demo.fdb"

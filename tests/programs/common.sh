@@ -26,6 +26,13 @@ settings() {
   printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$2" >"$1/vk.ini"
 }
 
+# firebird_root DIR MODE: a Firebird root of its own in DIR (scripts/firebird-root), whose engine
+# runs in MODE (Super or Classic).
+firebird_root() {
+  "$(dirname "${BASH_SOURCE[0]}")/../../scripts/firebird-root" "$1" >/dev/null
+  printf 'ServerMode = %s\n' "$2" >"$1/firebird.conf"
+}
+
 # expect NAME PROGRAM CODE TEXT [ARGUMENTS...]: the program ends with CODE and TEXT in its output,
 # which is left in $output for further checks.
 expect() {
@@ -37,19 +44,23 @@ expect() {
   fi
 }
 
-# serves NAME LIMIT PROGRAM ARGUMENTS...: starts the program on a free port of 127.0.0.1, waits
-# for it to tell its address, stops it with SIGTERM and expects exit code 0 within LIMIT seconds.
+# serves NAME LIMIT PROGRAM ARGUMENTS...: starts the program on a free port of $bind (127.0.0.1
+# unless set), waits for it to tell its address, stops it with SIGTERM and expects exit code 0
+# within LIMIT seconds.
 serves() {
   local name=$1 limit=$2 program=$3 out=$work/serve.out code
+  local address=${bind:-127.0.0.1} shown
+  shown=$address
+  [[ $address == *:* ]] && shown="[$address]"
   shift 3
   # The last program's output goes first: its address would otherwise be taken for this one's,
   # and the SIGTERM sent to a shell not yet become the program.
   rm -f "$out"
-  "$program" "$@" --port 0 --bind 127.0.0.1 >"$out" 2>&1 </dev/null &
+  "$program" "$@" --port 0 --bind "$address" >"$out" 2>&1 </dev/null &
   local pid=$!
   # Up to a minute to start: seconds on a quiet machine, more beside a full parallel run.
   for _ in $(seq 600); do
-    grep -q "serving on http://127.0.0.1:" "$out" && break
+    grep -qF "serving on http://$shown:" "$out" && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -64,7 +75,7 @@ serves() {
   fi
   wait "$pid"
   code=$?
-  if [ "$code" -ne 0 ] || ! grep -q "serving on http://127.0.0.1:" "$out"; then
+  if [ "$code" -ne 0 ] || ! grep -qF "serving on http://$shown:" "$out"; then
     fail "$name: exit $code, output: $(cat "$out")"
   fi
 }

@@ -12,6 +12,21 @@ shift 3
 printf "CREATE DATABASE '%s' USER 'SYSDBA' PASSWORD 'masterkey';\n" "$work/empty.fdb" |
   isql-fb -q >/dev/null || { echo "FAIL: cannot create a test database"; exit 1; }
 
+held="Another program, such as another ravk, has the database file open"
+
+# in_background COMMAND...: starts a program that serves on a free port of 127.0.0.1 and waits for
+# its address; $first is its process and $port the port.
+in_background() {
+  rm -f "$work/first.out"
+  "$@" --port 0 --bind 127.0.0.1 >"$work/first.out" 2>&1 </dev/null &
+  first=$!
+  for _ in $(seq 600); do
+    grep -q "serving on http://127.0.0.1:" "$work/first.out" && break
+    sleep 0.1
+  done
+  port=$(sed -n 's|.*serving on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/first.out")
+}
+
 for program in "$@"; do
   name=$(basename "$program")
   dir="$work/$name"
@@ -21,30 +36,42 @@ for program in "$@"; do
   head -n 43 "$isl" >"$dir/czech.isl"
   expect "$name with 43 lines" "$dir/$name" 1 "List index out of bounds (43)"
   cp "$isl" "$dir/czech.isl"
-  expect "$name without vk.ini" "$dir/$name" 1 \
-    'Nelze se pripojit k 127.0.0.1:c:\program files\Mirest\Mirest.gdb [srv:'
+  # Without vk.ini every key takes its default, which is said at the start and again after the
+  # failure to connect to the default database.
+  expect "$name without vk.ini" "$dir/$name" 1 "There is no vk.ini in $dir: every key takes its default.
+Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
+  [[ "$output" == *"] There is no vk.ini in $dir, so this is the default DBPATH: write a vk.ini there"* ]] ||
+    fail "$name without vk.ini: $output"
+  # A vk.ini that cannot be read ends the start with the file and the reason.
+  mkdir "$dir/vk.ini"
+  expect "$name with a folder for vk.ini" "$dir/$name" 1 \
+    "Nelze se pripojit k  [srv:Cannot read $dir/vk.ini: Is a directory] "
+  rmdir "$dir/vk.ini"
   printf '[INWEB]\nDBPATH=%s\n' "$work/missing.fdb" >"$dir/vk.ini"
+  rm -f "$dir/ravk.log"*
   expect "$name with a missing database" "$dir/$name" 1 "Nelze se pripojit k $work/missing.fdb [srv:"
+  [[ "$output" == *"] The database is DBPATH in $dir/vk.ini: correct it there"* ]] ||
+    fail "$name with a missing database: $output"
+  if [ "$name" = ravk ]; then
+    logged=$(grep -c "Nelze se pripojit" "$dir/ravk.log")
+    [ "$logged" -eq 1 ] || fail "ravk's failed start logged $logged times: $(cat "$dir/ravk.log")"
+  fi
   settings "$dir" "$work/empty.fdb"
   expect "$name with a database without tables" "$dir/$name" 1 "Nelze se pripojit k $work/empty.fdb [srv:"
   settings "$dir/settings" "$work/demo.fdb"
   serves "$name told where its settings are" 5 "$dir/$name" --settings "$dir/settings"
   [ "$name" = ravk ] || continue
+  # An IPv6 address is told in brackets, where the machine has IPv6 loopback.
+  if grep -q ' lo$' /proc/net/if_inet6 2>/dev/null; then
+    bind=::1 serves "ravk on ::1" 5 "$dir/$name" --settings "$dir/settings"
+  fi
 
   # A second ravk beside one that serves: on the same database it says that another program has
   # the file open; on another database and the same port, that the port is in use.
-  rm -f "$work/first.out"
-  "$dir/$name" --settings "$dir/settings" --port 0 --bind 127.0.0.1 >"$work/first.out" 2>&1 </dev/null &
-  first=$!
-  for _ in $(seq 600); do
-    grep -q "serving on http://127.0.0.1:" "$work/first.out" && break
-    sleep 0.1
-  done
-  port=$(sed -n 's|.*serving on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/first.out")
+  in_background "$dir/$name" --settings "$dir/settings"
   expect "ravk on a database another ravk has open" "$dir/$name" 1 \
     "Nelze se pripojit k $work/demo.fdb [srv:" --settings "$dir/settings" --port 0
-  [[ "$output" == *"Another program, such as another ravk, has the database file open"* ]] ||
-    fail "ravk on a database another ravk has open: $output"
+  [[ "$output" == *"$held"* ]] || fail "ravk on a database another ravk has open: $output"
   cp "$work/demo.fdb" "$work/second.fdb"
   settings "$dir/second" "$work/second.fdb"
   expect "ravk on a port another ravk serves" "$dir/$name" 1 \
@@ -52,6 +79,22 @@ for program in "$@"; do
     --settings "$dir/second" --port "$port" --bind 127.0.0.1
   kill -TERM "$first"
   wait "$first"
+
+  # The same with each ravk in a Firebird root and lock folder of its own, as the demo and the
+  # tests run: an engine in Super mode holds the database file itself locked, so the second is
+  # refused whichever mode either runs in, instead of writing beside the first unseen.
+  for modes in "Super Super" "Super Classic" "Classic Super"; do
+    read -r one two <<<"$modes"
+    firebird_root "$work/root-one" "$one"
+    firebird_root "$work/root-two" "$two"
+    in_background env FIREBIRD="$work/root-one" FIREBIRD_LOCK="$work/root-one/lock" \
+      "$dir/$name" --settings "$dir/settings"
+    expect "ravk in $two mode beside one in $one mode" env 1 "$held" \
+      FIREBIRD="$work/root-two" FIREBIRD_LOCK="$work/root-two/lock" \
+      "$dir/$name" --settings "$dir/settings" --port 0 --bind 127.0.0.1
+    kill -TERM "$first"
+    wait "$first" || fail "ravk in $one mode: exit $?: $(cat "$work/first.out")"
+  done
 
   # ravk's log beside the settings: one that cannot be opened, and one on a full disk. Either is
   # told with the file and the reason, and the server serves without it.
@@ -69,6 +112,45 @@ for program in "$@"; do
       "$work/serve.out" || fail "ravk with its log at $target: $(cat "$work/serve.out")"
   done
 done
+
+# A user outside the firebird group, played by nobody where the test runs as root. A lock folder
+# as Debian's Firebird server keeps /tmp/firebird (firebird:firebird 0770) refuses the embedded
+# engine, and both ravkdemodb and ravk say what to do; a Firebird root of the user's own, as
+# scripts/demo makes one, works. A vk.ini that the user may not read ends ravk's start.
+if [ "$(id -u)" -eq 0 ] && getent group firebird >/dev/null; then
+  open=$(mktemp -d)
+  chmod 0755 "$open"
+  mkdir "$open/bin" "$open/lock" "$open/own"
+  cp "$demodb" "$isl" "$1" "$open/bin/"
+  cp "$schema" "$open/bin/schema.sql"
+  ravk=$open/bin/$(basename "$1")
+  chown firebird:firebird "$open/lock"
+  chmod 0770 "$open/lock"
+  firebird_root "$open/own/firebird" Super
+  settings "$open/own/settings" "$open/own/demo.fdb"
+  chown -R nobody "$open/own"
+  as_nobody=(--reuid=nobody --regid="$(id -g nobody)" --clear-groups env)
+  denied=(FIREBIRD="$open/own/firebird" FIREBIRD_LOCK="$open/lock")
+  own=(FIREBIRD="$open/own/firebird" FIREBIRD_LOCK="$open/own/firebird/lock")
+  advice="The embedded Firebird engine may not use its lock folder $open/lock: join the firebird group (and log in again), or reach the database through a Firebird server."
+
+  expect "ravkdemodb in the system's lock folder" setpriv 1 "$advice" "${as_nobody[@]}" \
+    "${denied[@]}" "$open/bin/ravkdemodb" --schema "$open/bin/schema.sql" "$open/own/denied.fdb"
+  expect "ravkdemodb in a Firebird root of its own" setpriv 0 "wrote $open/own/demo.fdb" \
+    "${as_nobody[@]}" "${own[@]}" "$open/bin/ravkdemodb" --schema "$open/bin/schema.sql" \
+    --today 2025-03-12 "$open/own/demo.fdb"
+  expect "ravk in the system's lock folder" setpriv 1 \
+    "Nelze se pripojit k $open/own/demo.fdb [srv:" "${as_nobody[@]}" "${denied[@]}" "$ravk" \
+    --settings "$open/own/settings"
+  [[ "$output" == *"] $advice"* ]] || fail "ravk in the system's lock folder: $output"
+  serves "ravk in a Firebird root of its own" 5 setpriv "${as_nobody[@]}" "${own[@]}" "$ravk" \
+    --settings "$open/own/settings"
+  chmod 0000 "$open/own/settings/vk.ini"
+  expect "ravk with a vk.ini it may not read" setpriv 1 \
+    "Nelze se pripojit k  [srv:Cannot read $open/own/settings/vk.ini: Permission denied] " \
+    "${as_nobody[@]}" "${own[@]}" "$ravk" --settings "$open/own/settings"
+  rm -rf "$open"
+fi
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"
 exit "$failures"

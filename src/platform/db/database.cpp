@@ -1,5 +1,7 @@
 #include "platform/db/database.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/db/firebird.h"
@@ -19,13 +21,28 @@ void Check(const ISC_STATUS *status) {
     message += buffer;
   }
   std::vector<long> codes;
+  int systemError = 0;
   for (size_t i = 0; status[i] != isc_arg_end;) {
     if (status[i] == isc_arg_gds)
       codes.push_back(status[i + 1]);
+    else if (status[i] == isc_arg_unix)
+      systemError = static_cast<int>(status[i + 1]);
     i += status[i] == isc_arg_cstring ? 3 : 2;
   }
   throw EIBInterBaseError(rtl::Cp1250ToUtf8(message), static_cast<int>(isc_sqlcode(status)),
-                          std::move(codes));
+                          std::move(codes), systemError);
+}
+
+std::string LockFolderAdvice(const std::exception &e) {
+  const auto *error = dynamic_cast<const EIBInterBaseError *>(&e);
+  const char *configured = std::getenv("FIREBIRD_LOCK");
+  const std::string folder = configured && *configured ? configured : "/tmp/firebird";
+  if (!error || !error->Has(SystemRequestError) || error->SystemError != EACCES ||
+      error->Message().find(folder) == std::string::npos)
+    return {};
+  return "The embedded Firebird engine may not use its lock folder " + folder +
+         ": join the firebird group (and log in again), or reach the database through a Firebird "
+         "server.";
 }
 
 namespace {

@@ -14,26 +14,36 @@
 
 namespace db {
 
-// An error reported by the database, with its message, SQL code and the codes of every part of
-// the report (the first one in IBErrorCode).
+// An error reported by the database, with its message, SQL code, the codes of every part of the
+// report (the first one in IBErrorCode) and the operating system's error number that the report
+// carries (0 when none).
 class EIBInterBaseError : public rtl::Exception {
 public:
-  EIBInterBaseError(const std::string &message, int sqlCode, std::vector<long> errorCodes)
+  EIBInterBaseError(const std::string &message, int sqlCode, std::vector<long> errorCodes,
+                    int systemError = 0)
       : rtl::Exception(message), SQLCode(sqlCode),
-        IBErrorCode(errorCodes.empty() ? 0 : errorCodes.front()),
-        ErrorCodes(std::move(errorCodes)) {}
+        IBErrorCode(errorCodes.empty() ? 0 : errorCodes.front()), ErrorCodes(std::move(errorCodes)),
+        SystemError(systemError) {}
   bool Has(long errorCode) const {
     return std::find(ErrorCodes.begin(), ErrorCodes.end(), errorCode) != ErrorCodes.end();
   }
   int SQLCode;
   long IBErrorCode;
   std::vector<long> ErrorCodes;
+  int SystemError;
 };
 
 // Error codes that callers tell apart.
 constexpr long TableUnknownError = 335544580; // a table the statement names does not exist
 // The database file is open in another process's embedded engine.
 constexpr long DatabaseInUseError = 335545107;
+// An operating system call failed (the engine names the call and the file).
+constexpr long SystemRequestError = 335544373;
+
+// What to do when the embedded engine was refused its lock folder (FIREBIRD_LOCK, else
+// /tmp/firebird, which Debian's Firebird server keeps for the firebird group); "" for any other
+// error.
+std::string LockFolderAdvice(const std::exception &e);
 
 class TIBDatabase {
 public:

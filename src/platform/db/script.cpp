@@ -69,7 +69,8 @@ void RunScript(TIBTransaction &transaction, std::string_view script) {
       if (ChangesMetadata(statement))
         transaction.CommitRetaining();
     } catch (const EIBInterBaseError &e) {
-      throw EIBInterBaseError(e.Message() + "\nin: " + statement, e.SQLCode, e.ErrorCodes);
+      throw EIBInterBaseError(e.Message() + "\nin: " + statement, e.SQLCode, e.ErrorCodes,
+                              e.SystemError);
     }
   }
   transaction.CommitRetaining();

@@ -10,7 +10,9 @@
 
 namespace rtl {
 
-void ShowMessage(std::string_view text) {
+namespace {
+
+void WriteLine(std::string_view text) {
   // The server's threads tell of what they meet at once. Each message goes out as one line in one
   // write, under a lock so that a line the system takes in parts is not broken by another's.
   std::string line(text);
@@ -27,7 +29,18 @@ void ShowMessage(std::string_view text) {
       written += static_cast<size_t>(n);
     }
   }
+}
+
+} // namespace
+
+void ShowMessage(std::string_view text) {
+  WriteLine(text);
   si::LogMessage(text);
+}
+
+void ShowError(std::string_view text) {
+  WriteLine(text);
+  si::LogError(text);
 }
 
 } // namespace rtl

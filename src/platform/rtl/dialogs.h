@@ -9,5 +9,7 @@
 namespace rtl {
 
 void ShowMessage(std::string_view text);
+// The same for a failure: the log records it as an error.
+void ShowError(std::string_view text);
 
 } // namespace rtl
