@@ -1,7 +1,6 @@
 // The port, the packet exchange and the adapter's own commands of THer.
 #include "terminal/uHer2.h"
 
-#include <cmath>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -80,7 +79,7 @@ THer::THer(std::unique_ptr<serial::TSerialPort> port, serial::TSerialHooks hooks
 THer::~THer() { Stop(); }
 
 bool THer::WaitFor(const std::function<bool()> &ready, unsigned timeoutMs) {
-  const rtl::TDateTime start = fHooks.Now();
+  const std::chrono::milliseconds start = fHooks.Monotonic();
   while (!ready()) {
     if (MsSince(start) > static_cast<int>(timeoutMs))
       return false;
@@ -89,8 +88,8 @@ bool THer::WaitFor(const std::function<bool()> &ready, unsigned timeoutMs) {
   return true;
 }
 
-int THer::MsSince(rtl::TDateTime start) const {
-  return static_cast<int>(std::lround((fHooks.Now() - start) * rtl::MSecsPerDay));
+int THer::MsSince(std::chrono::milliseconds start) const {
+  return static_cast<int>((fHooks.Monotonic() - start).count());
 }
 
 uint8_t THer::GetPortState(uint8_t PortNumber) {
@@ -149,7 +148,7 @@ bool THer::PurgeRxTx() { return fPort->Purge(); }
 size_t THer::GetInCount() { return fPort->InCount(); }
 
 // The adapter needs half a second without power and most of a second with it before it answers.
-bool THer::PowerCycle(rtl::TDateTime started) {
+bool THer::PowerCycle(std::chrono::milliseconds started) {
   // Settings that cannot even be read leave a port nobody can talk through.
   if (!setBaud(fBaudRate))
     return false;
@@ -168,7 +167,7 @@ bool THer::PowerCycle(rtl::TDateTime started) {
 bool THer::Start() {
   try {
     fActive = false;
-    const rtl::TDateTime started = fHooks.Now();
+    const std::chrono::milliseconds started = fHooks.Monotonic();
     PowerOff();
     fHooks.Sleep(5);
     CloseApiPort();
@@ -184,7 +183,7 @@ bool THer::Start2() {
   try {
     if (!fPort->IsOpen())
       return false;
-    const rtl::TDateTime started = fHooks.Now();
+    const std::chrono::milliseconds started = fHooks.Monotonic();
     PowerOff();
     return PowerCycle(started);
   } catch (const std::exception &) {
@@ -367,7 +366,7 @@ bool THer::SendCode(uint8_t order, uint16_t addr, uint16_t data, bool useRandom)
   const auto hi = [](uint16_t w) { return static_cast<uint8_t>(w >> 8); };
   uint8_t filler = 0xF0;
   if (useRandom) {
-    std::mt19937 generator(static_cast<uint32_t>(fHooks.Now() * rtl::MSecsPerDay));
+    std::mt19937 generator(static_cast<uint32_t>(fHooks.Monotonic().count()));
     filler = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(generator));
   }
   fBuf[0] = order;

@@ -9,9 +9,12 @@
 // no identifier, a relay time beyond one byte) is refused before anything is sent, because the
 // packet would otherwise write somewhere else.
 //
-// One thread: every wait blocks the caller, through the injectable clock and sleep of the hooks.
+// One thread: every wait blocks the caller, through the injectable clocks and sleep of the hooks.
+// Waits and the durations reported to OnChangeState run on the monotonic clock; the date and time
+// serves only the dates read from and written to the devices.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -181,10 +184,11 @@ public:
 private:
   // Polls until ready() holds: false once more than timeoutMs have passed without it.
   bool WaitFor(const std::function<bool()> &ready, unsigned timeoutMs);
-  int MsSince(rtl::TDateTime start) const;
-  void AddToProtocol(Tstates state, int c, rtl::TDateTime &timer);
+  // Milliseconds of the monotonic clock since `start`, a reading of it.
+  int MsSince(std::chrono::milliseconds start) const;
+  void AddToProtocol(Tstates state, int c, std::chrono::milliseconds &timer);
   void AddToError(Tstates state, int c);
-  bool PowerCycle(rtl::TDateTime started);
+  bool PowerCycle(std::chrono::milliseconds started);
   bool VyctiBunku(int n, int ExpectedLen);
   void DoConvertUpdate(TRRecord &Rec) const;
   void DoConvertUpdate(const uint8_t cell[5], TRRecord &Rec) const;

@@ -74,7 +74,7 @@ void THer::ClearPage() {
 
 bool THer::OffWritePage(int APageNumber, const ChipPage &Page) {
   si::LogMessage(rtl::Format("OffWritePage -- Start PageNumber=%d !", {APageNumber}));
-  const rtl::TDateTime started = fHooks.Now();
+  const std::chrono::milliseconds started = fHooks.Monotonic();
   const int ta1 = TA1(APageNumber), ta2 = TA2(APageNumber);
   int j = 0;
   uint8_t endingAndStatus = 0;

@@ -58,10 +58,10 @@ int32_t InputByte(const uint8_t cell[5]) {
 
 } // namespace
 
-void THer::AddToProtocol(Tstates state, int c, rtl::TDateTime &timer) {
+void THer::AddToProtocol(Tstates state, int c, std::chrono::milliseconds &timer) {
   if (OnChangeState)
     OnChangeState(state, c, MsSince(timer));
-  timer = fHooks.Now();
+  timer = fHooks.Monotonic();
 }
 
 void THer::AddToError(Tstates state, int c) {
@@ -71,7 +71,7 @@ void THer::AddToError(Tstates state, int c) {
 
 bool THer::sharedSteps() {
   int c = 0;
-  rtl::TDateTime timer = fHooks.Now();
+  std::chrono::milliseconds timer = fHooks.Monotonic();
   Tstates state = Tstates::stResetTLT;
   while (state != Tstates::stEndState && c < MaxFailures) {
     switch (state) {

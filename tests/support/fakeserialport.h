@@ -27,7 +27,7 @@ public:
     rtl::TDateTime at;
   };
 
-  explicit TFakeSerialPort(TManualClock &clock) : clock_(clock) {}
+  explicit TFakeSerialPort(TManualMachineClock &clock) : clock_(clock) {}
 
   // The script.
   std::set<int> Existing{1, 2, 3};
@@ -119,7 +119,7 @@ private:
     return LineResult;
   }
 
-  TManualClock &clock_;
+  TManualMachineClock &clock_;
 };
 
 } // namespace testsupport

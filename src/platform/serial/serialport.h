@@ -74,9 +74,13 @@ public:
   virtual int Write(const uint8_t *buf, size_t n) = 0;
 };
 
-// The clock, the sleep and the host's message pump of a protocol object.
+// The clocks, the sleep and the host's message pump of a protocol object.
 struct TSerialHooks {
+  // The local date and time, for the dates exchanged with the devices.
   rtl::Clock Now = rtl::Now;
+  // What every time-out and every reported duration is measured on, so that a change of the date
+  // and time (by hand, or to and from summer time) neither stretches nor cuts a wait.
+  rtl::MonotonicClock Monotonic = rtl::SinceBoot;
   std::function<void(int ms)> Sleep = SleepMs;
   // Called between the steps of a long operation so that a host's user interface stays alive.
   std::function<void()> ProcessMessages = [] {};

@@ -48,8 +48,14 @@ std::string Hex(const unsigned char *bytes, size_t size) {
   return text;
 }
 
+// The times of the seals run in a circle of 10^18 ms, the 18 digits that Open reads: a seal's age
+// is the distance from its time to now around the circle, so the time may pass the top and start
+// again from 0 at any moment.
+constexpr uint64_t SealTimeModulus = 1'000'000'000'000'000'000;
+constexpr size_t SealTimeDigits = 18;
+
 // `text` signed with `key` for the browser that `id` names at `issued`: "issued-hash-text".
-std::string Sealed(std::string_view key, int64_t issued, std::string_view id,
+std::string Sealed(std::string_view key, uint64_t issued, std::string_view id,
                    std::string_view text) {
   const std::string time = std::to_string(issued);
   const std::string message = time + ":" + std::string(id) + ":" + std::string(text);
@@ -152,11 +158,17 @@ TSession::TPostResult TSession::Post(const TFormValues &values) {
 TSessionManager::TSessionManager(rtl::MonotonicClock clock, std::chrono::milliseconds timeout,
                                  TNewSession onNewSession, size_t maxRequests)
     : clock_(std::move(clock)), timeout_(timeout.count()), onNewSession_(std::move(onNewSession)),
-      maxRequests_(std::max<size_t>(maxRequests, 1)), key_(RandomHex() + RandomHex()) {}
+      maxRequests_(std::max<size_t>(maxRequests, 1)), key_(RandomHex() + RandomHex()),
+      sealOrigin_(((uint64_t{random_()} << 32) | random_()) % SealTimeModulus) {}
 
 TSessionManager::~TSessionManager() { Clear(); }
 
 int64_t TSessionManager::NowMilliseconds() const { return clock_().count(); }
+
+uint64_t TSessionManager::SealTime() const {
+  return (static_cast<uint64_t>(NowMilliseconds()) % SealTimeModulus + sealOrigin_) %
+         SealTimeModulus;
+}
 
 std::string TSessionManager::RandomHex() {
   static constexpr char hex[] = "0123456789abcdef";
@@ -178,19 +190,20 @@ std::string TSessionManager::NewId() {
 }
 
 std::string TSessionManager::Seal(std::string_view id, std::string_view text) const {
-  return Sealed(key_, NowMilliseconds(), id, text);
+  return Sealed(key_, SealTime(), id, text);
 }
 
 std::optional<std::string> TSessionManager::Open(std::string_view id,
                                                  std::string_view sealed) const {
   const size_t dash = sealed.find('-');
-  if (dash == 0 || dash > 18 ||
+  if (dash == 0 || dash > SealTimeDigits ||
       sealed.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
-  const int64_t issued = std::stoll(std::string(sealed.substr(0, dash)));
-  const int64_t now = NowMilliseconds();
+  const uint64_t issued = std::stoull(std::string(sealed.substr(0, dash)));
+  // A time ahead of now has an age of nearly the whole circle, so it is refused with the old ones.
+  const uint64_t age = (SealTime() + SealTimeModulus - issued) % SealTimeModulus;
   const size_t textStart = sealed.find('-', dash + 1);
-  if (issued > now || now - issued >= timeout_ || textStart == std::string_view::npos)
+  if (static_cast<int64_t>(age) >= timeout_ || textStart == std::string_view::npos)
     return std::nullopt;
   const std::string_view text = sealed.substr(textStart + 1);
   if (!SameSecret(sealed, Sealed(key_, issued, id, text)))

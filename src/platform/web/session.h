@@ -152,6 +152,8 @@ public:
 
   // `text` signed for the browser that the session id `id` names, now: the time, a keyed hash of
   // the three, and the text, so that the server can tell what it handed out without keeping it.
+  // The time counts from an origin drawn at random with the key, so that it tells the browser
+  // nothing of how long the machine has run.
   std::string Seal(std::string_view id, std::string_view text) const;
   // The text that Seal signed for `id` within one session timeout, or nothing.
   std::optional<std::string> Open(std::string_view id, std::string_view sealed) const;
@@ -169,6 +171,8 @@ private:
   void Touch(TSession &session, int64_t now);
   std::string NewId();
   int64_t NowMilliseconds() const;
+  // The time that Seal writes: the clock's milliseconds from the random origin, modulo 10^18.
+  uint64_t SealTime() const;
   std::string RandomHex();
 
   const rtl::MonotonicClock clock_;
@@ -180,6 +184,7 @@ private:
   std::list<TSession *> byLastRequest_;
   std::random_device random_;
   std::string key_;
+  const uint64_t sealOrigin_;
 };
 
 // One request's hold on its session. It takes the kept session that `id` names. When none is, it

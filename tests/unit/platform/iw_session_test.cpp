@@ -406,6 +406,45 @@ TEST_F(SessionStartPage, ASealOpensOnlyForItsBrowserUnchangedWithinTheTimeout) {
   }
 }
 
+// The time that a seal shows the browser tells nothing of the machine: it is not the count of the
+// clock, and servers started apart count from unrelated origins. It runs round at 10^18 ms, and a
+// seal keeps the edges of its timeout across that turn.
+TEST_F(SessionStartPage, TheTimeOfASealTellsNothingOfTheMachine) {
+  constexpr uint64_t turn = 1'000'000'000'000'000'000;
+  const auto timeOf = [](const std::string &sealed) {
+    return std::stoull(sealed.substr(0, sealed.find('-')));
+  };
+  // How far `a` is ahead of `b` on the circle of the seals' time.
+  const auto ahead = [&](uint64_t a, uint64_t b) { return (a + turn - b % turn) % turn; };
+  clock.Advance(1h);
+  const TSessionManager later(clock.Clock(), 2min, start);
+  const std::string id = Show(manager, "").id;
+  const uint64_t now = clock.Clock()().count();
+  const uint64_t first = timeOf(manager.Seal(id, "")), second = timeOf(later.Seal(id, ""));
+  EXPECT_NE(ahead(first, now), 0u) << "the clock's count";
+  EXPECT_NE(ahead(second, now), 0u) << "the clock's count";
+  EXPECT_NE(ahead(first, second), 0u) << "one origin for every server";
+  EXPECT_NE(ahead(first, second), uint64_t{3'600'000}) << "each server's start as its origin";
+
+  clock.Advance(std::chrono::milliseconds(ahead(0, first)) - 1min);
+  const std::string sealed = manager.Seal(id, "x");
+  EXPECT_EQ(ahead(0, timeOf(sealed)), uint64_t{60'000}) << "made a minute before the turn";
+  const struct {
+    const char *what;
+    std::chrono::milliseconds after;
+    bool opens;
+  } cases[] = {
+      {"as made", 0ms, true},
+      {"1 ms before it was made", -1ms, false},
+      {"1 ms before 2:00, past the turn", 2min, true},
+      {"at 2:00", 1ms, false},
+  };
+  for (const auto &c : cases) {
+    clock.Advance(c.after);
+    EXPECT_EQ(manager.Open(id, sealed).has_value(), c.opens) << c.what;
+  }
+}
+
 TEST(SessionStart, ASessionThatCannotStartIsNotKept) {
   TManualMonotonicClock clock;
   TSessionManager manager(clock.Clock(), 2min, [](TSession &session) {

@@ -1,5 +1,5 @@
 // A THer on a fake port whose far end is the simulated adapter, with a terminal and a chip
-// behind it, all on a clock that only the test moves: every sleep of THer advances it.
+// behind it, all on clocks that only the test moves: every sleep of THer advances them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +48,7 @@ protected:
     port = owned.get();
     serial::TSerialHooks hooks;
     hooks.Now = clock.Clock();
+    hooks.Monotonic = clock.Monotonic();
     hooks.Sleep = [this](int ms) { clock.Advance(std::chrono::milliseconds(ms)); };
     hooks.ProcessMessages = [this] { ++pumped; };
     her = std::make_unique<terminal::THer>(std::move(owned), hooks);
@@ -75,7 +76,7 @@ protected:
   // The last packet that went out, without its count byte.
   Bytes LastSent() const { return SentFrom(adapter.Packets.size() - 1).at(0); }
 
-  TManualClock clock;
+  TManualMachineClock clock;
   TempFolder folder;
   TFakeSerialPort *port = nullptr;
   TSimTerminal tld{TldId};

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "herfixture.h"
 #include "platform/rtl/exceptions.h"
 
@@ -188,6 +193,76 @@ TEST_F(HerTest, EnterProgrammModeWaitsForExactlyDsr) {
     EXPECT_FALSE(port->Lines[0].on) << c.what;
     if (!c.ok) {
       EXPECT_GE(MsSince(start), 1000) << c.what;
+    }
+  }
+}
+
+// Every wait and every duration reported to OnChangeState runs on the monotonic clock: the date
+// and time set back or forth by an hour (summer time) or a day halfway through a wait changes
+// neither how long it lasts, nor how it ends, nor what it reports.
+TEST_F(HerTest, AChangeOfTheDateAndTimeLeavesEveryWaitAsItWas) {
+  using namespace std::chrono_literals;
+  using Reports = std::vector<std::pair<Tstates, int>>;
+  Reports reports;
+  her->OnChangeState = [&](Tstates state, int, int tim) { reports.emplace_back(state, tim); };
+  // DSR alone from `after` on, measured from the moment the case is arranged; never without it.
+  const auto dsr = [&](std::optional<std::chrono::milliseconds> after) {
+    return [&, after] {
+      const std::chrono::milliseconds from = clock.Monotonic()();
+      port->Modem = [&, from, after] {
+        return after && clock.Monotonic()() - from >= *after ? serial::MS_DSR_ON : uint8_t(0);
+      };
+    };
+  };
+  const struct {
+    const char *what;
+    std::function<void()> arrange;
+    std::function<bool()> wait;
+    bool ok;
+  } cases[] = {
+      {"a reply that never comes", [&] { port->Device = nullptr; },
+       [&] { return her->Command("$01;$F0", 5); }, false},
+      {"DSR after 700 ms", dsr(700ms), [&] { return her->EnterProgrammMode(); }, true},
+      {"DSR that never shows", dsr(std::nullopt), [&] { return her->EnterProgrammMode(); }, false},
+      {"the adapter's power cycle", [] {}, [&] { return her->Start(); }, true},
+      {"a terminal that connects on the third try", [&] { tld.ConnectRefusals = 2; },
+       [&] { return her->Ping(); }, true},
+      {"a page of a chip that is not there", [&] { adapter.Chip = nullptr; },
+       [&] { return her->OffWritePage(3, ChipPage{1}); }, false},
+  };
+  struct TRun {
+    bool ok;
+    std::chrono::milliseconds length;
+    Reports reports;
+  };
+  for (const auto &c : cases) {
+    // The case waits with the date and time changed by `change` after `at`.
+    const auto run = [&](std::chrono::milliseconds change, std::chrono::milliseconds at) {
+      adapter.Attach(*port);
+      adapter.Chip = &chip;
+      port->Modem = [] { return uint8_t(0); };
+      c.arrange();
+      reports.clear();
+      clock.ChangeDateTimeAfter(at, change);
+      const rtl::TDateTime date = clock.Clock()();
+      const std::chrono::milliseconds start = clock.Monotonic()();
+      const bool ok = c.wait();
+      const TRun result{ok, clock.Monotonic()() - start, reports};
+      // Within a second: the date and time gathers the rounding of its many small steps.
+      EXPECT_NEAR((clock.Clock()() - date) * rtl::MSecsPerDay,
+                  static_cast<double>((result.length + change).count()), 1000)
+          << c.what << ": the date and time changed within the wait";
+      return result;
+    };
+    const TRun unchanged = run(0ms, 0ms);
+    EXPECT_EQ(unchanged.ok, c.ok) << c.what;
+    for (const std::chrono::milliseconds change : {-1h, 1h, -24h, 24h}) {
+      const TRun changed = run(change, unchanged.length / 2);
+      EXPECT_EQ(changed.ok, unchanged.ok) << c.what << ", changed by " << change.count() << " ms";
+      EXPECT_EQ(changed.length, unchanged.length)
+          << c.what << ", changed by " << change.count() << " ms";
+      EXPECT_EQ(changed.reports, unchanged.reports)
+          << c.what << ", changed by " << change.count() << " ms";
     }
   }
 }
