@@ -1,4 +1,4 @@
-// The connection side of the HTTP server: the listening socket and the thread that accepts from
+// The connection side of the HTTP server: the listening socket and the threads that accept from
 // it, libmicrohttpd's event threads, the handler threads, the deadline of a request, gzip, and the
 // handing over of requests and answers between the library and the handler.
 //
@@ -6,7 +6,7 @@
 // listening socket. The library's own way of ceasing to accept, MHD_quiesce_daemon, takes the
 // socket out of each event thread's epoll set while that thread may be doing the same, and aborts
 // the process when it comes second. Stopping to accept is then ours: shut the socket, which
-// refuses new connections at once and wakes the accepting thread, join that thread, and close.
+// refuses new connections at once and wakes the accepting threads, join those threads, and close.
 #include "platform/web/connections.h"
 
 #include <arpa/inet.h>
@@ -31,6 +31,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/web/handlerthreads.h"
 
@@ -491,49 +492,63 @@ struct THttpServer::Impl {
 
   // --- accepting
 
-  // Accepts connections and hands them to the library until the server stops. At the limit of
-  // connections, or out of files, it takes no more until one closes: the clients wait in the
-  // listening socket's backlog, neither closed nor answered. The library is given a limit that
+  // One of the accepting threads, as many as the event threads, which share the blocking listening
+  // socket so that a burst of new connections drains as fast as when each event thread accepted:
+  // accepts connections and hands them to the library until the server stops. At the limit of
+  // connections, or out of files, the threads take no more until one closes: the clients wait in
+  // the listening socket's backlog, neither closed nor answered. The library is given a limit that
   // none of its event threads can reach: its refusal there leaves the thread's lock held, and the
   // thread serves no more.
   void AcceptUntilStopped() {
-    for (;;) {
-      {
-        std::unique_lock lock(roomMutex);
-        room.wait(lock, [this] { return closing || open < maxConnections; });
-        if (closing)
-          return;
-      }
+    while (TakeRoom()) {
       sockaddr_storage address{};
       socklen_t length = sizeof address;
       const int sock = ::accept4(listening, reinterpret_cast<sockaddr *>(&address), &length,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (sock < 0) {
-        // Once the socket is shut, accept() fails at once and the loop ends above. Other failures
-        // are a client's, whose connection broke before it was taken: the next one is taken.
-        if (OutOfRoom(errno))
+        // Once the socket is shut, accept() fails at once and the loop ends in TakeRoom. Other
+        // failures are a client's, whose connection broke before it was taken: the next one is
+        // taken.
+        const int failure = errno;
+        GiveRoomBack();
+        if (OutOfRoom(failure))
           WaitForAClose();
         continue;
       }
-      {
-        std::lock_guard lock(roomMutex);
-        ++open;
-      }
       // The library closes the socket when it refuses it: over the cap of the client's address.
       if (MHD_add_connection(daemon, sock, reinterpret_cast<const sockaddr *>(&address), length) !=
-          MHD_YES) {
-        std::lock_guard lock(roomMutex);
-        --open;
-      }
+          MHD_YES)
+        GiveRoomBack();
     }
+  }
+
+  // Holds the room of one more connection before it is accepted, so that the accepting threads
+  // together never pass the limit; waits while there is none. False once the server stops
+  // accepting.
+  bool TakeRoom() {
+    std::unique_lock lock(roomMutex);
+    room.wait(lock, [this] { return closing || open < maxConnections; });
+    if (closing)
+      return false;
+    ++open;
+    return true;
+  }
+
+  // Gives back the room of a connection that was not accepted, or that the library refused.
+  void GiveRoomBack() {
+    {
+      std::lock_guard lock(roomMutex);
+      --open;
+    }
+    room.notify_one();
   }
 
   // Waits until a connection closes or the server stops; at most a second, since the files may be
   // held by others than the connections.
   void WaitForAClose() {
     std::unique_lock lock(roomMutex);
-    const size_t before = open;
-    room.wait_for(lock, std::chrono::seconds(1), [&] { return closing || open < before; });
+    const size_t before = closed;
+    aClose.wait_for(lock, std::chrono::seconds(1), [&] { return closing || closed != before; });
   }
 
   // A connection the library had has closed.
@@ -541,8 +556,10 @@ struct THttpServer::Impl {
     {
       std::lock_guard lock(roomMutex);
       --open;
+      ++closed;
     }
     room.notify_one();
+    aClose.notify_all();
   }
 
   // Shuts the sockets of the connections whose requests are late; the library then closes them.
@@ -568,15 +585,17 @@ struct THttpServer::Impl {
   int listening = -1;
   MHD_Daemon *daemon = nullptr;
   size_t maxConnections = 0;
-  std::thread acceptor;
+  std::vector<std::thread> acceptors;
   std::thread watcher;
 
-  // The accepting thread's own lock, apart from the links', which the event threads and the
-  // deadline watcher hold often: guards the two below.
+  // The accepting threads' own lock, apart from the links', which the event threads and the
+  // deadline watcher hold often: guards the four below.
   std::mutex roomMutex;
-  std::condition_variable room; // a connection has closed, or the server stops accepting
-  size_t open = 0;              // connections accepted and not closed yet
-  bool closing = false;         // the server stops accepting
+  std::condition_variable room;   // there is room for a connection, or the server stops accepting
+  std::condition_variable aClose; // a connection has closed, or the server stops accepting
+  size_t open = 0;                // connections accepted or about to be, and not closed yet
+  size_t closed = 0;              // connections closed so far
+  bool closing = false;           // the server stops accepting
 
   std::mutex linksMutex; // guards the rest
   std::condition_variable changed;
@@ -610,7 +629,8 @@ int THttpServer::Listen(const std::string &host, int port, std::error_code &erro
       impl.settings.MaxConnections > 0 ? impl.settings.MaxConnections : OpenFileConnections();
   const auto perAddress = static_cast<unsigned>(std::max<size_t>(
       1, std::min<size_t>(impl.settings.MaxConnectionsPerAddress, impl.maxConnections / 2)));
-  // The accepting thread keeps the limit of connections; each event thread may hold them all.
+  const size_t eventThreads = std::max<size_t>(impl.settings.EventThreads, 1);
+  // The accepting threads keep the limit of connections; each event thread may hold them all.
   const unsigned libraryLimit = std::numeric_limits<unsigned>::max();
   // The pool of event threads is started without a listening socket too, and the connections
   // handed over are spread over it.
@@ -618,8 +638,7 @@ int THttpServer::Listen(const std::string &host, int port, std::error_code &erro
       MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_ALLOW_SUSPEND_RESUME |
           MHD_USE_ERROR_LOG,
       0, nullptr, nullptr, &Impl::Access, &impl, MHD_OPTION_EXTERNAL_LOGGER, &Impl::Logged, &impl,
-      MHD_OPTION_THREAD_POOL_SIZE,
-      static_cast<unsigned>(std::max<size_t>(impl.settings.EventThreads, 1)),
+      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(eventThreads),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max<long long>(idleSeconds, 1)),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
       libraryLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress, MHD_OPTION_NOTIFY_CONNECTION,
@@ -632,7 +651,8 @@ int THttpServer::Listen(const std::string &host, int port, std::error_code &erro
     return 0;
   }
   impl.watcher = std::thread([&impl] { impl.WatchDeadlines(); });
-  impl.acceptor = std::thread([&impl] { impl.AcceptUntilStopped(); });
+  for (size_t i = 0; i < eventThreads; ++i)
+    impl.acceptors.emplace_back([&impl] { impl.AcceptUntilStopped(); });
   return LocalPort(impl.listening);
 }
 
@@ -645,11 +665,14 @@ void THttpServer::Halt() {
     impl.closing = true;
   }
   impl.room.notify_all();
+  impl.aClose.notify_all();
   // Shut, the socket stops listening: new connections are refused at once, those in its backlog
-  // are reset, and the accepting thread wakes from accept(). It is closed only once that thread
-  // has ended, so that the thread never accepts from another file under its number.
+  // are reset, and every accepting thread wakes from accept(). It is closed only once those
+  // threads have ended, so that none accepts from another file under its number.
   ::shutdown(impl.listening, SHUT_RDWR);
-  impl.acceptor.join();
+  for (std::thread &acceptor : impl.acceptors)
+    acceptor.join();
+  impl.acceptors.clear();
   ::close(impl.listening);
   impl.listening = -1;
   {

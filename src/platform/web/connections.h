@@ -1,9 +1,9 @@
-// The connections of the HTTP server, over libmicrohttpd. A thread of the server's own accepts the
-// connections, up to a limit, and a few event threads read and write every one of them, so an idle
-// or slow client holds no thread; a request read whole runs its handler on a bounded pool of
-// threads. A request must arrive whole within a fixed time of its start, or its
-// connection is closed, and a connection that stays silent is closed after a few seconds.
-// Requests and answers are handed to the handler as cpp-httplib's plain structures.
+// The connections of the HTTP server, over libmicrohttpd. Threads of the server's own, one for each
+// event thread, accept the connections, up to a limit, and those few event threads read and write
+// every one of them, so an idle or slow client holds no thread; a request read whole runs its
+// handler on a bounded pool of threads. A request must arrive whole within a fixed time of its
+// start, or its connection is closed, and a connection that stays silent is closed after a few
+// seconds. Requests and answers are handed to the handler as cpp-httplib's plain structures.
 #pragma once
 
 #include <httplib.h>

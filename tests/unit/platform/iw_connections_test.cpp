@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -147,8 +148,12 @@ TEST(ServerLimits, ConnectionsOverTheLimitWaitAndThoseOverTheAddressCapAreClosed
   for (int i = 0; i < 7; ++i)
     Ask(server.port, i < 5 ? "127.0.0.2" : "127.0.0.3", 10, others);
   using enum TFate;
-  EXPECT_EQ(Fates(first),
-            (std::vector{Answered, Answered, Answered, Answered, Answered, Closed, Closed}))
+  // Several threads accept and hand over, so which five of the address's connections are served
+  // is not fixed.
+  const std::vector<TFate> firstFates = Fates(first);
+  std::vector<TFate> sorted = firstFates;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(sorted, (std::vector{Answered, Answered, Answered, Answered, Answered, Closed, Closed}))
       << "the first address's connections";
   EXPECT_EQ(Fates(others), std::vector(7, Answered)) << "the others";
   // Over the limit: the server leaves them in the backlog, and a second tells that apart.
@@ -158,9 +163,15 @@ TEST(ServerLimits, ConnectionsOverTheLimitWaitAndThoseOverTheAddressCapAreClosed
   EXPECT_EQ(Fates(waiting), std::vector(2, Silent)) << "over the limit";
 
   // Two of the first address's answered connections close.
-  close(first.fds[0]);
-  close(first.fds[1]);
-  first.fds.erase(first.fds.begin(), first.fds.begin() + 2);
+  std::vector<int> stay;
+  for (size_t i = 0, closing = 2; i < first.fds.size(); ++i)
+    if (firstFates[i] == Answered && closing > 0) {
+      close(first.fds[i]);
+      --closing;
+    } else {
+      stay.push_back(first.fds[i]);
+    }
+  first.fds = stay;
   for (const int sock : waiting.fds)
     WaitForReads(sock, 10s);
   EXPECT_EQ(Fates(waiting), std::vector(2, Answered)) << "served once others closed";

@@ -312,14 +312,16 @@ TEST_F(Flood, ANewAddressGetsItsPageAndLogsInWhileThousandsOfConnectionsIdleOrTr
   EXPECT_TRUE(visit.page.starts_with("HTTP/1.1 200 OK\r\n")) << visit.page;
   // The aim is under 100 ms; the bound leaves a shared machine room. The server that held a
   // thread per connection took 4 to 40 s, or gave no answer. Under the sanitizers the bound is the
-  // client's wait of 10 s for the page: there the one accepting thread, slowed many times over,
+  // client's wait of 10 s for the page: there a single accepting thread, slowed many times over,
   // took about 5 s to drain the flood's backlog on a machine that ran two test runs at once.
   EXPECT_LT(visit.pageSeconds, testsupport::Sanitized ? 10 : 5);
   EXPECT_TRUE(visit.login.starts_with("HTTP/1.1 303 ")) << visit.login;
   EXPECT_TRUE(Contains(visit.shown, "přihlášen")) << visit.shown;
-  // The event threads, the handler threads and the timers, however many the connections.
+  // The event threads, as many accepting threads, the handler threads and the timers, however
+  // many the connections.
   const long bound =
-      static_cast<long>(settings.Connections.EventThreads + settings.Connections.MaxThreads) + 4;
+      static_cast<long>(2 * settings.Connections.EventThreads + settings.Connections.MaxThreads) +
+      4;
   EXPECT_LE(threadsDuring - threadsBefore, bound) << threadsBefore << " threads before";
 
   TFloodOutcome outcome;
