@@ -84,12 +84,21 @@ void TfLogin::DoLogin() {
   const std::string name = Cut255(iwLogin.Text);
   const std::string password = Cut255(iwPassword.Text);
   const std::string &address = iw::TSession::Current().ClientAddress();
-  // Before the data module is taken: a refused attempt must not keep other users from it.
-  iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
-  const bool checked = throttle.BeforeAttempt(address);
-  if (!checked || !Dmd().fLogin->CheckPassword(name, password)) {
-    if (checked)
-      throttle.Failed(address);
+  // Before the data module is taken: a refused attempt must not keep other users from it. An
+  // attempt whose check is not made (the module is taken, the database cannot be reached, or
+  // anything raises) gives its place back as it ends.
+  using TRefusal = iw::TFailureThrottle::TRefusal;
+  auto attempt = UserSession().LoginThrottle.Attempt(address);
+  // As many attempts from the address as it has free failures are being checked. This one has
+  // not failed: it is answered as a login that finds the data module taken, as it all but always
+  // would with those under way, and the browser tries again as it does then.
+  if (attempt.Refusal() == TRefusal::OthersInFlight)
+    throw iw::EPoolBusy(iw::NoAvailableObjects);
+  const bool checked = attempt.Refusal() == TRefusal::None;
+  const bool passed = checked && Dmd().fLogin->CheckPassword(name, password);
+  if (checked)
+    attempt.Checked(passed);
+  if (!passed) {
     rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
                                  {Printable(name), address}));
     iwLog.Caption = checked ? "Spatne zadany login/password"
