@@ -720,6 +720,49 @@ TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndRefusedUncheckedAfterFiv
   }
 }
 
+// Names typed into failed logins, against the line that tells of each: a character that would
+// break the line in a viewer of the log, or turn the direction of its text and of the address after
+// it, shows as "?": the controls (C0, DEL, and C1 with NEL and the one-character CSI), the line and
+// paragraph separators, and the bidirectional marks, embeddings, overrides and isolates. Their
+// neighbours and any other text stay as typed, cut to 64 characters. Before, only C0 and DEL were
+// replaced, and a NEL or U+2028 in a name forged a second line.
+TEST_F(WebHttp, ANameToldOfAFailedLoginShowsNothingThatBreaksOrTurnsTheLine) {
+  const auto times = [](const std::string &text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+      repeated += text;
+    return repeated;
+  };
+  const struct {
+    const char *what;
+    std::string name, told; // typed, and as the line shows it
+  } cases[] = {
+      {"a forged line, reversed", "ab\u0085cd\u2028ef\u202Egh\u2066ij\u009Bkl",
+       "ab?cd?ef?gh?ij?kl"},
+      {"C0 and DEL", "a\tb\rc\x1B[2Jd\x7F", "a?b?c?[2Jd?"},
+      {"the ends of C1", "\u0080x\u009F", "?x?"},
+      {"the separators", "a\u2028b\u2029c", "a?b?c"},
+      {"the marks", "\u061C\u200E\u200F", "???"},
+      {"the embeddings and overrides", "\u202A\u202B\u202C\u202D\u202E", "?????"},
+      {"the isolates", "\u2066\u2067\u2068\u2069", "????"},
+      {"neighbours", "\u00A0\u061B\u200D\u2027\u202F\u2070",
+       "\u00A0\u061B\u200D\u2027\u202F\u2070"},
+      {"Czech and an emoji", "Žluťoučký kůň 😀", "Žluťoučký kůň 😀"},
+      {"cut after 64 characters", times("ž", 63) + "\u2028xyz", times("ž", 63) + "?..."},
+  };
+  TBrowser browser(port_);
+  ::testing::internal::CaptureStderr();
+  for (const auto &c : cases)
+    LogIn(browser, c.name, "spatne");
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  for (const auto &c : cases)
+    EXPECT_TRUE(Contains("\n" + told, "\nNeúspěšné přihlášení uživatele \"" + c.told +
+                                          "\" z adresy 127.0.0.1\n"))
+        << c.what;
+  EXPECT_EQ(LinesWith(told, "Neúspěšné přihlášení uživatele"), static_cast<int>(std::size(cases)))
+      << told;
+}
+
 // Bursts of login posts at once, each from an address that has not posted before: forty browsers
 // post a wrong password, the heads and all but the last byte of their forms first, then the last
 // bytes together. However the posts meet the throttle and the one data module, no burst gets more
