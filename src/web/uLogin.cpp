@@ -1,5 +1,8 @@
 #include "web/uLogin.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
@@ -16,15 +19,29 @@ namespace {
 // character count one each, as U+FFFD.
 std::string Cut255(const std::string &text) { return rtl::Utf8Left(rtl::ValidUtf8(text), 255); }
 
-// The typed name as the server's log may show it: one line, at most 64 characters.
-std::string Printable(const std::string &text) {
+// Whether a character, shown as it is, would break a line of the server's log or turn the
+// direction of its text in a viewer: the controls (C0, DEL, and C1 with NEL and the one-character
+// CSI), the line and paragraph separators, and the bidirectional marks, embeddings, overrides and
+// isolates.
+bool ForgesLogLine(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x061C ||
+         c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A text that a client typed as the server's log may show it: one line, with "?" for each
+// character that could forge another line or reorder this one, and at most 64 characters.
+std::string Printable(std::string_view text) {
   std::string line;
-  size_t chars = 0;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u & 0xC0) != 0x80 && chars++ == 64)
+  for (size_t chars = 0; !text.empty(); ++chars) {
+    if (chars == 64)
       return line + "...";
-    line += u < 0x20 || u == 0x7F ? '?' : c;
+    const rtl::TUtf8Char c = rtl::DecodeUtf8(text);
+    const size_t length = std::max<size_t>(c.Length, 1);
+    if (c.Length == 0 || ForgesLogLine(c.Code))
+      line += '?';
+    else
+      line += text.substr(0, length);
+    text.remove_prefix(length);
   }
   return line;
 }
@@ -84,12 +101,21 @@ void TfLogin::DoLogin() {
   const std::string name = Cut255(iwLogin.Text);
   const std::string password = Cut255(iwPassword.Text);
   const std::string &address = iw::TSession::Current().ClientAddress();
-  // Before the data module is taken: a refused attempt must not keep other users from it.
-  iw::TFailureThrottle &throttle = UserSession().LoginThrottle;
-  const bool checked = throttle.BeforeAttempt(address);
-  if (!checked || !Dmd().fLogin->CheckPassword(name, password)) {
-    if (checked)
-      throttle.Failed(address);
+  // Before the data module is taken: a refused attempt must not keep other users from it. An
+  // attempt whose check is not made (the module is taken, the database cannot be reached, or
+  // anything raises) gives its place back as it ends.
+  using TRefusal = iw::TFailureThrottle::TRefusal;
+  auto attempt = UserSession().LoginThrottle.Attempt(address);
+  // As many attempts from the address as it has free failures are being checked. This one has
+  // not failed: it is answered as a login that finds the data module taken, as it all but always
+  // would with those under way, and the browser tries again as it does then.
+  if (attempt.Refusal() == TRefusal::OthersInFlight)
+    throw iw::EPoolBusy(iw::NoAvailableObjects);
+  const bool checked = attempt.Refusal() == TRefusal::None;
+  const bool passed = checked && Dmd().fLogin->CheckPassword(name, password);
+  if (checked)
+    attempt.Checked(passed);
+  if (!passed) {
     rtl::ShowMessage(rtl::Format("Neúspěšné přihlášení uživatele \"%s\" z adresy %s",
                                  {Printable(name), address}));
     iwLog.Caption = checked ? "Spatne zadany login/password"

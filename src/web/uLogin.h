@@ -22,7 +22,9 @@ public:
   // Checks the name and password. A user whose password is his name goes on to change it, any
   // other to the welcome page; a failure stays here with "Spatne zadany login/password" and is
   // told to the server's operator with the name and the client's address (never the password).
-  // An address, or a name, that keeps failing waits before each further attempt.
+  // An address that keeps failing waits before each further attempt, and one whose attempts come
+  // at once has no more of them checked than its free failures: the others are answered as
+  // logins that find the data module taken.
   void DoLogin();
   // Says on the page that the session of the form the browser sent has ended; a name typed on the
   // login form stays in its field (the password never does).

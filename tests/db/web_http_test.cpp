@@ -15,10 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -54,6 +57,15 @@ std::string Label(const std::string &html, const std::string &id) {
     return {};
   const size_t text = html.find('>', begin) + 1;
   return html.substr(text, html.find("</span>", text) - text);
+}
+
+// How many lines of what the server told contain `part`.
+int LinesWith(const std::string &told, const std::string &part) {
+  std::istringstream lines(told);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);)
+    count += Contains(line, part);
+  return count;
 }
 
 // Types the name and password on the login page and presses the button; returns the next page.
@@ -706,6 +718,114 @@ TEST_F(WebHttp, FailedLoginsAreToldWithNameAndAddressAndRefusedUncheckedAfterFiv
     EXPECT_TRUE(Contains(told, "Neúspěšné přihlášení uživatele \"vedouci\" z adresy 127.0.0.1"))
         << told;
   }
+}
+
+// Names typed into failed logins, against the line that tells of each: a character that would
+// break the line in a viewer of the log, or turn the direction of its text and of the address after
+// it, shows as "?": the controls (C0, DEL, and C1 with NEL and the one-character CSI), the line and
+// paragraph separators, and the bidirectional marks, embeddings, overrides and isolates. Their
+// neighbours and any other text stay as typed, cut to 64 characters. Before, only C0 and DEL were
+// replaced, and a NEL or U+2028 in a name forged a second line.
+TEST_F(WebHttp, ANameToldOfAFailedLoginShowsNothingThatBreaksOrTurnsTheLine) {
+  const auto times = [](const std::string &text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+      repeated += text;
+    return repeated;
+  };
+  const struct {
+    const char *what;
+    std::string name, told; // typed, and as the line shows it
+  } cases[] = {
+      {"a forged line, reversed", "ab\u0085cd\u2028ef\u202Egh\u2066ij\u009Bkl",
+       "ab?cd?ef?gh?ij?kl"},
+      {"C0 and DEL", "a\tb\rc\x1B[2Jd\x7F", "a?b?c?[2Jd?"},
+      {"the ends of C1", "\u0080x\u009F", "?x?"},
+      {"the separators", "a\u2028b\u2029c", "a?b?c"},
+      {"the marks", "\u061C\u200E\u200F", "???"},
+      {"the embeddings and overrides", "\u202A\u202B\u202C\u202D\u202E", "?????"},
+      {"the isolates", "\u2066\u2067\u2068\u2069", "????"},
+      {"neighbours", "\u00A0\u061B\u200D\u2027\u202F\u2070",
+       "\u00A0\u061B\u200D\u2027\u202F\u2070"},
+      {"Czech and an emoji", "Žluťoučký kůň 😀", "Žluťoučký kůň 😀"},
+      {"cut after 64 characters", times("ž", 63) + "\u2028xyz", times("ž", 63) + "?..."},
+  };
+  TBrowser browser(port_);
+  ::testing::internal::CaptureStderr();
+  for (const auto &c : cases)
+    LogIn(browser, c.name, "spatne");
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  for (const auto &c : cases)
+    EXPECT_TRUE(Contains("\n" + told, "\nNeúspěšné přihlášení uživatele \"" + c.told +
+                                          "\" z adresy 127.0.0.1\n"))
+        << c.what;
+  EXPECT_EQ(LinesWith(told, "Neúspěšné přihlášení uživatele"), static_cast<int>(std::size(cases)))
+      << told;
+}
+
+// Bursts of login posts at once, each from an address that has not posted before: forty browsers
+// post a wrong password, the heads and all but the last byte of their forms first, then the last
+// bytes together. However the posts meet the throttle and the one data module, no burst gets more
+// than five passwords checked; each other post is held back, or answered as one that finds the
+// module taken (409): it does, or as many posts of its address as it has free failures are under
+// way. Before, a post let through while its address had fewer than five failures was checked even
+// when five had failed by then: six to eight checks.
+TEST_F(WebHttp, ABurstOfLoginsFromANewAddressGetsNoMoreChecksThanTheFreeFailures) {
+  constexpr int bursts = 10, posts = 40;
+  const std::string checked = "Spatne zadany login/password";
+  std::map<std::string, int> shown; // the pages after the posts of every burst, by what they say
+  int refused = 0;                  // posts answered 409
+  ::testing::internal::CaptureStderr();
+  for (int burst = 0; burst < bursts; ++burst) {
+    const std::string from = "127.0.7." + std::to_string(burst + 1);
+    std::vector<std::unique_ptr<TBrowser>> browsers;
+    std::vector<std::string> requests;
+    TSockets sockets;
+    for (int i = 0; i < posts; ++i) {
+      browsers.push_back(std::make_unique<TBrowser>(port_));
+      TBrowser &browser = *browsers.back();
+      browser.Show();
+      const std::string form = testsupport::UrlEncoded({{"page", browser.page},
+                                                        {"token", browser.token},
+                                                        {"event", "iwButLog"},
+                                                        {"iwLogin", "vedouci"},
+                                                        {"iwPassword", "spatne"}});
+      requests.push_back(
+          PostHead(form.size(), "Cookie: " + browser.Cookies() + "\r\nConnection: close\r\n") +
+          form);
+      sockets.fds.push_back(testsupport::ConnectTo(port_, from.c_str()));
+      ASSERT_GE(sockets.fds.back(), 0) << std::strerror(errno);
+      ASSERT_TRUE(
+          SendAll(sockets.fds.back(), requests.back().substr(0, requests.back().size() - 1)));
+    }
+    for (int i = 0; i < posts; ++i)
+      SendAll(sockets.fds[i], requests[i].substr(requests[i].size() - 1));
+    int checks = 0;
+    for (int i = 0; i < posts; ++i) {
+      std::string answer;
+      char buffer[4096];
+      for (ssize_t n; (n = recv(sockets.fds[i], buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, n);
+      const std::string status = answer.substr(0, 12);
+      EXPECT_TRUE(status == "HTTP/1.1 303" || status == "HTTP/1.1 409") << answer.substr(0, 200);
+      std::istringstream head(answer.substr(0, answer.find("\r\n\r\n")));
+      for (std::string line; std::getline(head, line);)
+        if (line.starts_with("Set-Cookie: "))
+          browsers[i]->TakeCookie(line.substr(12, line.find('\r') - 12));
+      const std::string said = Label(browsers[i]->Show(), "iwLog");
+      ++shown[status.substr(9) + " " + said];
+      checks += said == checked;
+      refused += status == "HTTP/1.1 409";
+    }
+    EXPECT_LE(checks, 5) << "burst " << burst + 1;
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  for (const auto &[page, count] : shown)
+    std::printf("%d posts: %s\n", count, page.c_str());
+  EXPECT_GT(shown["303 " + checked], 0);
+  EXPECT_EQ(LinesWith(told, "Neúspěšné přihlášení uživatele \"vedouci\" z adresy 127.0.7."),
+            bursts * posts - refused)
+      << "every post but those answered 409 is told as a failed login";
 }
 
 TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {

@@ -81,6 +81,19 @@ public:
     return Post(values);
   }
 
+  // The value of the Cookie header that the browser sends, or "".
+  std::string Cookies() const {
+    return cookie + (cookie.empty() || pageCookie.empty() ? "" : "; ") + pageCookie;
+  }
+  // Takes the cookie of a Set-Cookie header's value.
+  void TakeCookie(const std::string &header) {
+    const std::string pair = header.substr(0, header.find(';'));
+    if (pair.starts_with("iw_page="))
+      pageCookie = pair == "iw_page=" ? "" : pair; // dropped, or kept
+    else
+      cookie = pair;
+  }
+
   std::string cookie;     // "iw_session=..."
   std::string pageCookie; // "iw_page=...", or "" when the server dropped it
   std::string page;
@@ -89,23 +102,15 @@ public:
 private:
   httplib::Headers Headers(const std::string &encoding) const {
     httplib::Headers headers{{"Accept-Encoding", encoding}};
-    const std::string both =
-        cookie + (cookie.empty() || pageCookie.empty() ? "" : "; ") + pageCookie;
-    if (!both.empty())
+    if (const std::string both = Cookies(); !both.empty())
       headers.emplace("Cookie", both);
     return headers;
   }
   void Remember(const httplib::Result &result) {
     if (!result)
       return;
-    for (size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
-      const std::string header = result->get_header_value("Set-Cookie", i);
-      const std::string pair = header.substr(0, header.find(';'));
-      if (pair.starts_with("iw_page="))
-        pageCookie = pair == "iw_page=" ? "" : pair; // dropped, or kept
-      else
-        cookie = pair;
-    }
+    for (size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i)
+      TakeCookie(result->get_header_value("Set-Cookie", i));
   }
 
   httplib::Client client_;

@@ -30,7 +30,7 @@ bool TDataModulePool::Active() const {
 rtl::TObject *TDataModulePool::Lock() {
   std::lock_guard lock(mutex_);
   if (!module_ || lent_)
-    throw EPoolBusy("There are no available objects in the pool");
+    throw EPoolBusy(NoAvailableObjects);
   lent_ = true;
   return module_.get();
 }

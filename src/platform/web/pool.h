@@ -24,6 +24,9 @@ class EPoolBusy : public EPoolError {
   using EPoolError::EPoolError;
 };
 
+// What EPoolBusy says.
+inline constexpr const char *NoAvailableObjects = "There are no available objects in the pool";
+
 class TDataModulePool {
 public:
   using TFactory = std::function<std::unique_ptr<rtl::TObject>()>;
@@ -44,7 +47,7 @@ public:
   bool Active() const;
 
   // Lends the module. Never waits: while it is lent out, or before the pool is active, raises
-  // EPoolBusy "There are no available objects in the pool".
+  // EPoolBusy NoAvailableObjects.
   rtl::TObject *Lock();
   // Gives the module back. Raises EPoolError for anything but the module that is lent out.
   void Unlock(rtl::TObject *module);

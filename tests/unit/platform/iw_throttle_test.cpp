@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,17 @@ namespace iw {
 namespace {
 
 using namespace std::chrono_literals;
+using TRefusal = TFailureThrottle::TRefusal;
+
+// An attempt from the address, checked when the throttle lets it through, with the check's
+// outcome; whether it was let through.
+bool Attempt(TFailureThrottle &throttle, const std::string &address, bool passes) {
+  auto attempt = throttle.Attempt(address);
+  if (attempt.Refusal() != TRefusal::None)
+    return false;
+  attempt.Checked(passes);
+  return true;
+}
 
 class Throttle : public ::testing::Test {
 protected:
@@ -24,9 +37,7 @@ protected:
     std::vector<bool> checked;
     for (int i = 0; i < count; ++i) {
       const std::string from = address.empty() ? "10.1.0." + std::to_string(fresh++) : address;
-      checked.push_back(throttle.BeforeAttempt(from));
-      if (checked.back())
-        throttle.Failed(from);
+      checked.push_back(Attempt(throttle, from, false));
       clock.Advance(1s);
     }
     return checked;
@@ -52,9 +63,9 @@ TEST_F(Throttle, AfterFiveFailuresFromAnAddressItsAttemptsTakeTurnsThreeSecondsA
 
 TEST_F(Throttle, ASuccessForgivesNothingAndAQuietSpellForgivesTheAddress) {
   FailedAttempts("10.0.0.1", 5);
-  clock.Advance(2s);                               // the address's turn
-  ASSERT_TRUE(throttle.BeforeAttempt("10.0.0.1")); // checked, and it succeeds: nothing to record
-  EXPECT_FALSE(throttle.BeforeAttempt("10.0.0.1"))
+  clock.Advance(2s);                                // the address's turn
+  ASSERT_TRUE(Attempt(throttle, "10.0.0.1", true)); // checked, and it succeeds
+  EXPECT_FALSE(Attempt(throttle, "10.0.0.1", true))
       << "the address stays throttled after a success from it";
 
   FailedAttempts("10.0.0.7", 5);
@@ -63,6 +74,47 @@ TEST_F(Throttle, ASuccessForgivesNothingAndAQuietSpellForgivesTheAddress) {
       << "14:51 after the last failure";
   clock.Advance(15min);
   EXPECT_EQ(FailedAttempts("10.0.0.7", 5), std::vector<bool>(5, true)) << "15:00 after";
+}
+
+// Attempts from an address that are let through and not yet checked count against its free
+// failures: five at once take them all, and a sixth is refused unchecked, as crowded out rather
+// than held back. One whose check is not made (the data module was taken, the database away) gives
+// its place back, and so does a success; the checks that fail count.
+TEST_F(Throttle, AttemptsInFlightTakeTheFreeFailuresUntilTheirChecks) {
+  const std::string address = "10.2.0.1";
+  std::vector<TFailureThrottle::TAttempt> inFlight;
+  for (int i = 0; i < 5; ++i) {
+    inFlight.push_back(throttle.Attempt(address));
+    ASSERT_EQ(inFlight.back().Refusal(), TRefusal::None) << i;
+  }
+  EXPECT_EQ(throttle.Attempt(address).Refusal(), TRefusal::OthersInFlight);
+  EXPECT_EQ(throttle.Attempt("10.2.0.2").Refusal(), TRefusal::None) << "another address";
+  inFlight.pop_back(); // not checked
+  inFlight.back().Checked(true);
+  inFlight.pop_back();
+  EXPECT_EQ(FailedAttempts(address, 3), (std::vector<bool>{true, true, false}))
+      << "three in flight leave two places";
+  EXPECT_EQ(throttle.Attempt(address).Refusal(), TRefusal::OthersInFlight);
+  for (auto &attempt : inFlight)
+    attempt.Checked(false);
+  EXPECT_EQ(throttle.Attempt(address).Refusal(), TRefusal::HeldBack) << "five checks failed";
+}
+
+// The address's turn, taken by an attempt whose check is not made, goes back at once; a checked
+// one stays taken. Turns given back do not count as failures: a quiet spell still forgives fifteen
+// minutes after the last failure.
+TEST_F(Throttle, ATurnNotCheckedGoesBackAndTheQuietSpellCountsOn) {
+  const std::string address = "10.3.0.1";
+  FailedAttempts(address, 5); // the last failure 1 s ago, the next turn in 2 s
+  clock.Advance(2s);
+  ASSERT_EQ(throttle.Attempt(address).Refusal(), TRefusal::None); // ends unchecked
+  EXPECT_TRUE(Attempt(throttle, address, true)) << "the turn given back";
+  EXPECT_FALSE(Attempt(throttle, address, true)) << "the turn that was checked";
+  clock.Advance(15min - 3s - 1ms);
+  ASSERT_EQ(throttle.Attempt(address).Refusal(), TRefusal::None); // ends unchecked
+  clock.Advance(1ms);
+  EXPECT_EQ(FailedAttempts(address, 5), std::vector<bool>(5, true))
+      << "forgiven fifteen minutes after the last failure";
 }
 
 // A user with an account of his own guesses another's password from one address: rounds of four
@@ -74,13 +126,11 @@ TEST_F(Throttle, TheAlternatingAttackGetsOneGuessInThreeSeconds) {
   std::vector<int64_t> checked; // when each guess was let through, in milliseconds
   for (int round = 0; round < 1200; ++round) {
     for (int guess = 0; guess < 4; ++guess) {
-      if (throttle.BeforeAttempt(address)) {
+      if (Attempt(throttle, address, false))
         checked.push_back(clock.Clock()().count());
-        throttle.Failed(address);
-      }
       clock.Advance(10ms);
     }
-    throttle.BeforeAttempt(address); // his own login, which succeeds when checked
+    Attempt(throttle, address, true); // his own login, which succeeds when checked
     clock.Advance(10ms);
   }
   ASSERT_GE(checked.size(), 5u);
@@ -98,16 +148,9 @@ TEST_F(Throttle, AnAttackOnANameFromOneAddressKeepsNoOtherAddressFromLoggingIn) 
   const std::string attacker = "127.0.0.30", user = "127.0.0.31";
   int guesses = 0, userRefused = 0;
   for (int tick = 0; tick < 600; ++tick) { // 200 ms each
-    if (throttle.BeforeAttempt(attacker)) {
-      ++guesses;
-      throttle.Failed(attacker);
-    }
-    if (tick % 10 == 5) {
-      if (!throttle.BeforeAttempt(user))
-        ++userRefused;
-      else if (tick == 305)
-        throttle.Failed(user); // mistyped once
-    }
+    guesses += Attempt(throttle, attacker, false);
+    if (tick % 10 == 5)
+      userRefused += !Attempt(throttle, user, tick != 305); // mistyped once
     clock.Advance(200ms);
   }
   EXPECT_EQ(userRefused, 0);
@@ -121,17 +164,12 @@ TEST(ThrottleParallel, TwoHundredSessionsAtOnceGetOneGuessInThreeSeconds) {
   TFailureThrottle throttle({}, clock.Clock());
   const std::string address = "10.4.0.1";
   for (int i = 0; i < 5; ++i)
-    throttle.Failed(address);
+    Attempt(throttle, address, false);
   const auto guessAtOnce = [&] {
     std::atomic<int> checked = 0;
     std::vector<std::thread> sessions;
     for (int i = 0; i < 200; ++i)
-      sessions.emplace_back([&] {
-        if (throttle.BeforeAttempt(address)) {
-          ++checked;
-          throttle.Failed(address);
-        }
-      });
+      sessions.emplace_back([&] { checked += Attempt(throttle, address, false); });
     for (auto &session : sessions)
       session.join();
     return checked.load();
@@ -141,6 +179,63 @@ TEST(ThrottleParallel, TwoHundredSessionsAtOnceGetOneGuessInThreeSeconds) {
   EXPECT_EQ(guessAtOnce(), 1) << "at the address's turn";
   clock.Advance(2999ms);
   EXPECT_EQ(guessAtOnce(), 0) << "before the next turn";
+}
+
+// Bursts of attempts at once from addresses never seen before, on a clock that stands still:
+// sixteen sessions each try ten times, and the checks of those let through fail, or fail, pass and
+// are not made in turn. However the attempts interleave, no address has more than five checks fail,
+// and once its burst is over its count is exact: with n failures, 5 - n more attempts are checked
+// and the next is held back. Before, an attempt was counted only once its check had failed, and a
+// burst got six, seven or eight checks.
+TEST(ThrottleParallel, ABurstFromANewAddressGetsNoMoreFailedChecksThanTheFreeOnes) {
+  enum TOutcome { Fails, Passes, NotChecked };
+  const struct {
+    const char *what;
+    std::vector<TOutcome> outcomes; // of the checks, in turn
+  } cases[] = {
+      {"every check fails", {Fails}},
+      {"checks fail, pass and are not made", {Fails, Passes, NotChecked}},
+  };
+  TManualMonotonicClock clock;
+  TFailureThrottle throttle({}, clock.Clock());
+  constexpr int bursts = 50, sessions = 16, tries = 10;
+  int burst = 0;
+  for (const auto &c : cases)
+    for (int round = 0; round < bursts; ++round) {
+      const std::string address =
+          "10.6." + std::to_string(burst / 250) + "." + std::to_string(burst % 250);
+      ++burst;
+      std::atomic<int> failed = 0;
+      std::latch start(sessions);
+      std::vector<std::thread> threads;
+      for (int session = 0; session < sessions; ++session)
+        threads.emplace_back([&, session] {
+          start.arrive_and_wait();
+          for (int i = 0; i < tries; ++i) {
+            auto attempt = throttle.Attempt(address);
+            if (attempt.Refusal() != TRefusal::None)
+              continue;
+            switch (c.outcomes[(session + i) % c.outcomes.size()]) {
+            case Fails:
+              ++failed;
+              attempt.Checked(false);
+              break;
+            case Passes:
+              attempt.Checked(true);
+              break;
+            case NotChecked:
+              break;
+            }
+          }
+        });
+      for (auto &thread : threads)
+        thread.join();
+      ASSERT_LE(failed, 5) << c.what << ", burst " << round;
+      int more = 0;
+      while (more <= 5 && Attempt(throttle, address, false))
+        ++more;
+      ASSERT_EQ(failed + more, 5) << c.what << ", burst " << round;
+    }
 }
 
 // With room for three addresses, a new one takes the place of the one with the oldest last failure
@@ -154,7 +249,7 @@ TEST(ThrottleTable, ManyAddressesNeverGrowItPastItsBound) {
   TFailureThrottle throttle(settings, clock.Clock());
   const auto fail = [&](const std::string &address, int times) {
     for (int i = 0; i < times; ++i) {
-      throttle.Failed(address);
+      Attempt(throttle, address, false);
       clock.Advance(1ms);
     }
   };
@@ -163,19 +258,54 @@ TEST(ThrottleTable, ManyAddressesNeverGrowItPastItsBound) {
   fail("10.0.0.3", 1);
   fail("10.0.0.4", 1); // full: 10.0.0.2, the oldest not held back, makes way
   fail("10.0.0.2", 4);
-  EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.2")) << "four failures counted, not five";
+  EXPECT_TRUE(Attempt(throttle, "10.0.0.2", true)) << "four failures counted, not five";
   for (int i = 5; i < 100; ++i)
     fail("10.0.0." + std::to_string(i), 1);
-  EXPECT_FALSE(throttle.BeforeAttempt("10.0.0.1")) << "held back through 95 other addresses";
+  EXPECT_FALSE(Attempt(throttle, "10.0.0.1", true)) << "held back through 95 other addresses";
 
   // Every record held back: the oldest of all makes way.
   fail("10.0.1.1", 5);
   fail("10.0.1.2", 5);
-  EXPECT_FALSE(throttle.BeforeAttempt("10.0.1.1"));
+  EXPECT_FALSE(Attempt(throttle, "10.0.1.1", true));
   fail("10.0.1.3", 1);
-  EXPECT_TRUE(throttle.BeforeAttempt("10.0.0.1")) << "the oldest held back made way";
-  EXPECT_FALSE(throttle.BeforeAttempt("10.0.1.1"));
-  EXPECT_FALSE(throttle.BeforeAttempt("10.0.1.2"));
+  EXPECT_TRUE(Attempt(throttle, "10.0.0.1", true)) << "the oldest held back made way";
+  EXPECT_FALSE(Attempt(throttle, "10.0.1.1", true));
+  EXPECT_FALSE(Attempt(throttle, "10.0.1.2", true));
+}
+
+// With room for three addresses, attempts in flight keep counting however many other addresses
+// fail. An attempt whose record a full table pushed out all the same, while it was in flight,
+// touches no later record of its address when it ends.
+TEST(ThrottleTable, AttemptsInFlightKeepTheirPlacesInAFullTable) {
+  TManualMonotonicClock clock;
+  TThrottleSettings settings;
+  settings.MaxRecords = 3;
+  TFailureThrottle throttle(settings, clock.Clock());
+  const auto inFlight = [](TFailureThrottle &table, const std::string &address, int count) {
+    std::vector<TFailureThrottle::TAttempt> attempts;
+    for (int i = 0; i < count; ++i)
+      attempts.push_back(table.Attempt(address));
+    return attempts;
+  };
+  for (int i = 0; i < 5; ++i)
+    Attempt(throttle, "10.0.0.1", false);
+  const auto first = inFlight(throttle, "10.0.0.2", 4);
+  for (int i = 3; i < 100; ++i) {
+    Attempt(throttle, "10.0.0." + std::to_string(i), false);
+    clock.Advance(1ms);
+  }
+  EXPECT_FALSE(Attempt(throttle, "10.0.0.1", true)) << "held back";
+  EXPECT_EQ(inFlight(throttle, "10.0.0.2", 2).back().Refusal(), TRefusal::OthersInFlight)
+      << "four in flight through 97 other addresses";
+
+  // With room for one address, whose attempt is in flight, another address pushes it out.
+  TFailureThrottle small({.MaxRecords = 1}, clock.Clock());
+  std::optional<TFailureThrottle::TAttempt> pushedOut(small.Attempt("10.0.1.1"));
+  const auto other = small.Attempt("10.0.1.2");
+  const auto again = inFlight(small, "10.0.1.1", 4); // a record of its own once more
+  pushedOut.reset();
+  EXPECT_EQ(inFlight(small, "10.0.1.1", 2).back().Refusal(), TRefusal::OthersInFlight)
+      << "the attempt of the record pushed out gave back nothing of the new one's";
 }
 
 } // namespace
