@@ -81,18 +81,21 @@ public:
     return Post(values);
   }
 
-  std::string cookie;     // "iw_session=..."
-  std::string pageCookie; // "iw_page=...", or "" when the server dropped it
+  std::string cookie;       // "iw_session=..."
+  std::string pageCookie;   // "iw_page=...", or "" when the server dropped it
+  std::string otherCookies; // "name=value; ..." of other sites on the host name, sent along
   std::string page;
   std::string token;
 
 private:
   httplib::Headers Headers(const std::string &encoding) const {
     httplib::Headers headers{{"Accept-Encoding", encoding}};
-    const std::string both =
-        cookie + (cookie.empty() || pageCookie.empty() ? "" : "; ") + pageCookie;
-    if (!both.empty())
-      headers.emplace("Cookie", both);
+    std::string all;
+    for (const std::string *part : {&otherCookies, &cookie, &pageCookie})
+      if (!part->empty())
+        all += (all.empty() ? "" : "; ") + *part;
+    if (!all.empty())
+      headers.emplace("Cookie", all);
     return headers;
   }
   void Remember(const httplib::Result &result) {
