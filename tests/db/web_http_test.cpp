@@ -784,8 +784,9 @@ TEST_F(WebHttp, ALoginWhoseHeadFillsItsConnectionIsAnsweredOrRefusedBeforeThePag
     const auto posted = browser.PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", "x"}});
     ASSERT_TRUE(posted) << size << " B of other cookies: no answer to a failed login";
     EXPECT_TRUE(posted->status == 303 || posted->status == 431) << size << " B: " << posted->status;
-    if (posted->status == 303)
+    if (posted->status == 303) {
       EXPECT_GT(browser.pageCookie.size(), 1000u) << "the page's cookie carries the name back";
+    }
   }
 }
 

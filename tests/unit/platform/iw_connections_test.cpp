@@ -283,11 +283,11 @@ TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
        [&](size_t size) {
          return "GET / HTTP/1.1\r\n" + head + "Cookie: c=" + std::string(size, 'c') + "\r\n\r\n";
        }},
-      {"many short cookies", 1500, 3500,
+      {"many short cookies", 800, 2400,
        [&](size_t size) {
          return "GET / HTTP/1.1\r\n" + head + "Cookie: " + pairs(size, "; ") + "\r\n\r\n";
        }},
-      {"many short arguments", 800, 1450,
+      {"many short arguments", 900, 1400,
        [&](size_t size) { return "GET /?" + pairs(size, "&") + " HTTP/1.1\r\n" + head + "\r\n"; }},
       {"a form with one long cookie", 6000, 8000,
        [&](size_t size) {
