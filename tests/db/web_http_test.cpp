@@ -744,6 +744,15 @@ TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
   }
 }
 
+// The bytes of an answer's head as it came, within a few: the status line (at most 40), each header
+// and the blank line.
+size_t AnswerHeadSize(const httplib::Response &answer) {
+  size_t size = 40 + 2;
+  for (const auto &[name, value] : answer.headers)
+    size += name.size() + 2 + value.size() + 2;
+  return size;
+}
+
 // Logins whose requests carry other cookies of the host name, in steps across the largest head
 // that leaves room in a connection's memory for the answer's. Each is answered: done, with the
 // user's session kept, or refused with 431 before the page runs, which leaves the data module to
@@ -777,6 +786,7 @@ TEST_F(WebHttp, ALoginWhoseHeadFillsItsConnectionIsAnsweredOrRefusedBeforeThePag
   std::string name;
   for (int i = 0; i < 255; ++i)
     name += "😀";
+  size_t largestHead = 0;
   for (size_t size = 5000; size <= 8000; size += 100) {
     TBrowser browser(port_);
     browser.otherCookies = "other=" + std::string(size, 'o');
@@ -786,8 +796,12 @@ TEST_F(WebHttp, ALoginWhoseHeadFillsItsConnectionIsAnsweredOrRefusedBeforeThePag
     EXPECT_TRUE(posted->status == 303 || posted->status == 431) << size << " B: " << posted->status;
     if (posted->status == 303) {
       EXPECT_GT(browser.pageCookie.size(), 1000u) << "the page's cookie carries the name back";
+      largestHead = std::max(largestHead, AnswerHeadSize(*posted));
     }
   }
+  // Within the room that every request leaves for its answer's head, 2 KiB, with some to spare.
+  EXPECT_LT(largestHead, 1950u);
+  std::printf("largest answer head of a failed login: %zu B\n", largestHead);
 }
 
 TEST_F(WebHttp, BrowsersLoggingInAtOnceTakeTheDataModuleInTurn) {

@@ -67,7 +67,7 @@ constexpr size_t ConnectionMemory = 16 << 10;
 
 // The room a request must leave in its connection's memory for the head of its answer: the largest
 // the server writes, a failed login's, whose page cookie carries back the typed name of up to 255
-// characters, is about 1.8 KB with characters of four bytes; the rest are about 300 to 800 bytes.
+// characters, is about 1.9 KB with characters of four bytes; the rest are about 300 to 800 bytes.
 constexpr size_t AnswerHeadRoom = 2 << 10;
 
 // What the library takes of a connection's memory for each header, cookie and argument of a
