@@ -1,6 +1,6 @@
 // The web application over HTTP, in process, against the users of the model fixture: who gets in
 // and where, posts that are not the session's own, cookies that name no session of the sender,
-// hostile login texts, and a form too large to take.
+// hostile login texts, a form too large to take, and heads that fill a connection.
 #include "web/ServerController.h"
 
 #include <gtest/gtest.h>
@@ -862,6 +862,66 @@ TEST_F(WebHttp, OnlyALoggedInSessionKeepsTheDataModule) {
     next.Show();
     EXPECT_EQ(next.page, c.keeps ? "fLogin" : "fWelcome") << c.what;
   }
+}
+
+// The bytes of an answer's head as it came, within a few: the status line (at most 40), each header
+// and the blank line.
+size_t AnswerHeadSize(const httplib::Response &answer) {
+  size_t size = 40 + 2;
+  for (const auto &[name, value] : answer.headers)
+    size += name.size() + 2 + value.size() + 2;
+  return size;
+}
+
+// Logins whose requests carry other cookies of the host name, in steps across the largest head
+// that leaves room in a connection's memory for the answer's. Each is answered: done, with the
+// user's session kept, or refused with 431 before the page runs, which leaves the data module to
+// the next user. So is each failed login of a name of 255 characters of four bytes, whose answer
+// carries the server's largest head. The server used to log the user in and then close the
+// connection without a word, and held the module for the session's time: the next login got 409.
+TEST_F(WebHttp, ALoginWhoseHeadFillsItsConnectionIsAnsweredOrRefusedBeforeThePageRuns) {
+  int done = 0, refused = 0;
+  for (size_t size = 6400; size <= 8000; size += 50) {
+    TBrowser browser(port_);
+    browser.otherCookies = "other=" + std::string(size, 'o');
+    browser.Show();
+    const auto posted =
+        browser.PostEvent("iwButLog", {{"iwLogin", "vedouci"}, {"iwPassword", "tajne"}});
+    ASSERT_TRUE(posted) << size << " B of other cookies: no answer";
+    if (posted->status == 303) {
+      ++done;
+      EXPECT_EQ(server_->Sessions().Count(), 1u) << size << " B: logged in";
+    } else {
+      ++refused;
+      EXPECT_EQ(posted->status, 431) << size << " B";
+      EXPECT_EQ(server_->Sessions().Count(), 0u) << size << " B: the page has not run";
+      TBrowser next(port_);
+      EXPECT_EQ(Label(LogIn(next, "vedouci", "tajne"), "cLname"), "vedouci")
+          << size << " B: the data module is free";
+    }
+    server_->Sessions().Clear();
+  }
+  EXPECT_GT(done, 0);
+  EXPECT_GT(refused, 0);
+  std::string name;
+  for (int i = 0; i < 255; ++i)
+    name += "😀";
+  size_t largestHead = 0;
+  for (size_t size = 5000; size <= 8000; size += 100) {
+    TBrowser browser(port_);
+    browser.otherCookies = "other=" + std::string(size, 'o');
+    browser.Show();
+    const auto posted = browser.PostEvent("iwButLog", {{"iwLogin", name}, {"iwPassword", "x"}});
+    ASSERT_TRUE(posted) << size << " B of other cookies: no answer to a failed login";
+    EXPECT_TRUE(posted->status == 303 || posted->status == 431) << size << " B: " << posted->status;
+    if (posted->status == 303) {
+      EXPECT_GT(browser.pageCookie.size(), 1000u) << "the page's cookie carries the name back";
+      largestHead = std::max(largestHead, AnswerHeadSize(*posted));
+    }
+  }
+  // Within the room that every request leaves for its answer's head, 2 KiB, with some to spare.
+  EXPECT_LT(largestHead, 1950u);
+  std::printf("largest answer head of a failed login: %zu B\n", largestHead);
 }
 
 TEST_F(WebHttp, BrowsersLoggingInAtOnceTakeTheDataModuleInTurn) {

@@ -83,7 +83,11 @@ public:
 
   // The value of the Cookie header that the browser sends, or "".
   std::string Cookies() const {
-    return cookie + (cookie.empty() || pageCookie.empty() ? "" : "; ") + pageCookie;
+    std::string all;
+    for (const std::string *part : {&otherCookies, &cookie, &pageCookie})
+      if (!part->empty())
+        all += (all.empty() ? "" : "; ") + *part;
+    return all;
   }
   // Takes the cookie of a Set-Cookie header's value.
   void TakeCookie(const std::string &header) {
@@ -94,16 +98,17 @@ public:
       cookie = pair;
   }
 
-  std::string cookie;     // "iw_session=..."
-  std::string pageCookie; // "iw_page=...", or "" when the server dropped it
+  std::string cookie;       // "iw_session=..."
+  std::string pageCookie;   // "iw_page=...", or "" when the server dropped it
+  std::string otherCookies; // "name=value; ..." of other sites on the host name, sent along
   std::string page;
   std::string token;
 
 private:
   httplib::Headers Headers(const std::string &encoding) const {
     httplib::Headers headers{{"Accept-Encoding", encoding}};
-    if (const std::string both = Cookies(); !both.empty())
-      headers.emplace("Cookie", both);
+    if (const std::string all = Cookies(); !all.empty())
+      headers.emplace("Cookie", all);
     return headers;
   }
   void Remember(const httplib::Result &result) {

@@ -13,6 +13,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -57,9 +59,22 @@ constexpr size_t SmallBody = 4 << 10;
 
 // The library's memory of each connection, which holds the request's head, its cookies taken
 // apart, and the answer's head. Half the library's default of 32 KiB: a browser's head of about a
-// kilobyte with our one cookie fits many times over, and so do 8 KB of other cookies in 10, or
-// 5 KB in 50; each connection that reads a body holds about 8 KB less.
+// kilobyte with our cookies fits many times over; each connection that reads a body holds about
+// 8 KB less. A head that leaves no room for the answer's is refused before any page runs (see
+// HeadRefusal), which puts the ceiling of a served head about AnswerHeadRoom lower than the
+// memory: more memory per connection would raise it, at 4 KiB more for every connection kept,
+// idle or not, for heads that no browser sends.
 constexpr size_t ConnectionMemory = 16 << 10;
+
+// The room a request must leave in its connection's memory for the head of its answer: the largest
+// the server writes, a failed login's, whose page cookie carries back the typed name of up to 255
+// characters, is about 1.9 KB with characters of four bytes; the rest are about 300 to 800 bytes.
+constexpr size_t AnswerHeadRoom = 2 << 10;
+
+// What the library takes of a connection's memory for each header, cookie and argument of a
+// request that it has taken apart, and for each block it hands out, at most.
+constexpr size_t RecordSize = 64;
+constexpr size_t BlockAlignment = 16;
 
 // The room left for the bodies of the requests being read, shared by every connection.
 class TBodyRoom {
@@ -109,8 +124,9 @@ struct TExchange {
   TBodyRoom &room;
   bool started = false;
   bool dispatched = false;
-  // Set when the body is refused: 413 over the server's limit, 503 without room. The rest of it
-  // is read and dropped, and the refusal answered at its end.
+  // Set when the request is refused: 414 or 431 for a head that leaves no room for the answer's,
+  // 413 for a body over the server's limit, 503 for one without room. The rest of the body is
+  // read and dropped, and the refusal answered at its end.
   int refusal = 0;
   std::string body;
   size_t reserved = 0; // the body's share of the room
@@ -147,6 +163,57 @@ std::optional<std::string> Gzip(const std::string &data) {
   if (status != Z_STREAM_END)
     return std::nullopt;
   return packed;
+}
+
+// The connection whose answer this thread handed to the library last.
+thread_local MHD_Connection *queuedOnThisThread = nullptr;
+
+// The bytes of a request's header values and keys of one kind that the library has taken apart.
+struct TValueBytes {
+  size_t count = 0;
+  size_t cookies = 0; // of the Cookie headers' values
+  size_t text = 0;    // of the keys and values
+};
+
+MHD_Result CountValue(void *cls, MHD_ValueKind, const char *key, const char *value) {
+  auto &bytes = *static_cast<TValueBytes *>(cls);
+  const size_t valueSize = value ? std::strlen(value) : 0;
+  ++bytes.count;
+  bytes.text += std::strlen(key) + valueSize;
+  if (::strcasecmp(key, MHD_HTTP_HEADER_COOKIE) == 0)
+    bytes.cookies += (valueSize + 1 + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
+  return MHD_YES;
+}
+
+// 0 when the request, whose head has come whole, leaves room in its connection's memory for the
+// head of its answer; else the status that refuses it, 414 when its URI makes the larger part of
+// its head and 431 when its headers do. The library holds the head as it came, a copy of each
+// Cookie header, which it takes apart in its copy, and a record for each header, cookie and
+// argument; the answer's head must fit into the rest, or the library closes the connection
+// without a word after the page has run.
+unsigned HeadRefusal(MHD_Connection *connection, const char *url) {
+  const auto *head = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  TValueBytes headers, cookies, arguments;
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountValue, &headers);
+  MHD_get_connection_values(connection, MHD_COOKIE_KIND, &CountValue, &cookies);
+  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CountValue, &arguments);
+  const size_t headSize = head ? head->header_size : 0;
+  const size_t held =
+      headSize + headers.cookies + RecordSize * (headers.count + cookies.count + arguments.count);
+  if (held + AnswerHeadRoom <= ConnectionMemory)
+    return 0;
+  const size_t uri = std::strlen(url) + arguments.text + 2 * arguments.count;
+  return 2 * uri > headSize ? MHD_HTTP_URI_TOO_LONG : MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE;
+}
+
+// Writes a bare answer of `status` on the socket, which takes nothing of the library's memory, and
+// shuts the socket's sending side: the library can send nothing more on it, and closes it.
+void AnswerOnSocket(int fd, unsigned status) {
+  const char *reason = MHD_get_reason_phrase_for(status);
+  const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + (reason ? reason : "") +
+                             "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
 }
 
 std::string AddressText(const sockaddr *address) {
@@ -296,6 +363,8 @@ struct THttpServer::Impl {
         std::lock_guard lock(self.linksMutex);
         self.heads.erase(exchange->link);
       }
+      // Refused before the handler runs, once its body is read and dropped.
+      exchange->refusal = HeadRefusal(connection, url);
       // A body of a known length has its room from the start, and holds no more memory.
       if (const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
                                                            MHD_HTTP_HEADER_CONTENT_LENGTH))
@@ -334,20 +403,30 @@ struct THttpServer::Impl {
     return false;
   }
 
-  // Each of the library's messages. libmicrohttpd 0.9.75 (Debian 12's) writes the status line and
-  // the headers of an error answer of its own twice when it refuses a request after reading its
-  // head whole: a Content-Length that is no number (400) or too large a one (413), or more cookies
-  // than a connection's memory holds (431). Such a request never reaches the handler, and the
-  // library's message of the refusal is the one call into this code between its refusal and its
-  // writing, made on the event thread that serves the connection. There the connection gets the
-  // answer once, from here, and its sending side is shut: the library's copy can no longer go
-  // out, and the library closes the connection when it tries to send it.
+  // Each of the library's messages, on the event thread that serves the connection they are
+  // about. Two of them are answered here, on the connection's socket, whose sending side is then
+  // shut: the library can no longer send on it, and closes the connection.
+  //
+  // libmicrohttpd 0.9.75 (Debian 12's) writes the status line and the headers of an error answer
+  // of its own twice when it refuses a request after reading its head whole: a Content-Length
+  // that is no number (400) or too large a one (413), or more cookies than a connection's memory
+  // holds (431). Such a request never reaches the handler, and the library's message of the
+  // refusal is the one call into this code between its refusal and its writing. There the
+  // connection gets the answer once, from here.
+  //
+  // When the head of an answer finds no room in the connection's memory, the library closes the
+  // connection without a word. HeadRefusal refuses the requests that would leave no such room
+  // before their handler runs; should it miss one, its client gets 431 rather than nothing.
   static void Logged(void *cls, const char *format, va_list arguments) {
     char text[128];
     std::vsnprintf(text, sizeof text, format, arguments);
+    auto &self = *static_cast<Impl *>(cls);
     unsigned status = 0;
     if (std::sscanf(text, "Error processing request (HTTP response code is %u", &status) == 1)
-      static_cast<Impl *>(cls)->AnswerRefusedHead(status);
+      self.AnswerRefusedHead(status);
+    else if (std::string_view(text).starts_with(
+                 "Closing connection (failed to create response header)"))
+      self.AnswerUnsentHead();
   }
 
   // Answers `status` on the connection of this thread whose request's head has come whole and not
@@ -363,15 +442,22 @@ struct THttpServer::Impl {
           MHD_get_connection_info(link->connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
       if (!head || head->header_size == 0)
         continue;
-      const char *reason = MHD_get_reason_phrase_for(status);
-      const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " +
-                                 (reason ? reason : "") +
-                                 "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-      ::send(link->fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-      ::shutdown(link->fd, SHUT_WR);
+      AnswerOnSocket(link->fd, status);
       heads.erase(link);
       return;
     }
+  }
+
+  // Answers 431 on the connection whose answer this thread has just handed to the library, whose
+  // head the library could not make: the request left it no room.
+  void AnswerUnsentHead() {
+    std::lock_guard lock(linksMutex);
+    const auto thread = std::this_thread::get_id();
+    for (TLink *link : links)
+      if (link->thread == thread && link->connection == queuedOnThisThread) {
+        AnswerOnSocket(link->fd, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+        return;
+      }
   }
 
   // --- the steps of a request
@@ -439,10 +525,17 @@ struct THttpServer::Impl {
     return MHD_YES;
   }
 
+  // A refused body gets the handler's answer; a refused head gets a bare one, whose head is the
+  // shortest, and the connection closes after it, since the next request would bring the same head.
   MHD_Result Refuse(MHD_Connection *connection, TExchange &exchange, const char *url,
                     const char *method) {
-    Fill(connection, exchange, url, method);
     exchange.response.status = exchange.refusal;
+    if (exchange.refusal == MHD_HTTP_URI_TOO_LONG ||
+        exchange.refusal == MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE) {
+      exchange.response.set_header(MHD_HTTP_HEADER_CONNECTION, "close");
+      return Send(connection, exchange);
+    }
+    Fill(connection, exchange, url, method);
     Answer(exchange);
     return Send(connection, exchange);
   }
@@ -477,8 +570,10 @@ struct THttpServer::Impl {
       return MHD_NO;
     for (const auto &[name, value] : answer.headers)
       MHD_add_response_header(response, name.c_str(), value.c_str());
-    if (Stopping())
+    if (Stopping() && !answer.has_header(MHD_HTTP_HEADER_CONNECTION))
       MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    // The library makes the answer's head right after it takes the answer, on this thread.
+    queuedOnThisThread = connection;
     const MHD_Result queued = MHD_queue_response(
         connection, answer.status < 0 ? 200u : unsigned(answer.status), response);
     MHD_destroy_response(response);

@@ -23,7 +23,9 @@ public:
   // Answers a request. For a request whose body is over the server's limit it is called with the
   // response's status set to 413 and the body left out, and with 503 for one whose body finds no
   // room in the memory for bodies being read; otherwise the status is -1 (200 unless the handler
-  // sets another). What it raises is answered with a bare 500.
+  // sets another). What it raises is answered with a bare 500. A request whose head leaves no room
+  // in its connection's memory for the answer's head never reaches it: it is answered 414 or 431,
+  // with a bare head, and its connection closed.
   using THandler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
   THttpServer(TConnectionSettings settings, size_t maxBody, THandler handler);

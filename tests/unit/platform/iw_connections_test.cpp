@@ -1,6 +1,6 @@
 // The HTTP server's connections alone, under a handler that counts the requests it starts: the
-// limit of connections in all beside the cap of one address, the event threads, and stopping
-// while clients connect and send requests all along.
+// limit of connections in all beside the cap of one address, the event threads, stopping while
+// clients connect and send requests all along, and heads that fill a connection's memory.
 #include "platform/web/connections.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -248,6 +250,96 @@ TEST(ServerStop, NeverFailsWhateverArrivesWhileItStops) {
     answered += cycle.answered;
   }
   std::printf("%d starts and stops, %d requests answered\n", cycles, answered);
+}
+
+// Requests whose heads come near what a connection's memory holds, in steps across the edge of
+// each kind of head, up to where the library refuses heads itself. Each is served, or refused
+// with 414 or 431 before its handler runs; none is left without an answer, and no handler runs
+// without its answer going out. The handler's answer has a head of about 1.9 KB, as large as the
+// server's largest. The library closed the connection without a word, after the handler had run,
+// for heads of 15.9 to 16.3 KB and for a cookie of 7.9 to 8 KB.
+TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
+  std::atomic<int> started = 0;
+  THttpServer http({}, 1 << 16, [&started](const httplib::Request &, httplib::Response &response) {
+    ++started;
+    response.set_header("Set-Cookie", "page=" + std::string(1700, 'p') + "; Path=/; HttpOnly");
+    response.set_content("served", "text/plain");
+  });
+  std::error_code error;
+  const int port = http.Listen("127.0.0.1", 0, error);
+  ASSERT_GT(port, 0) << error.message();
+  const std::string head = "Host: 127.0.0.1\r\nConnection: close\r\n";
+  // Pairs name=value joined by `glue`, at least `size` bytes of them.
+  const auto pairs = [](size_t size, std::string_view glue) {
+    std::string text;
+    for (int n = 0; text.size() < size; ++n)
+      text += (text.empty() ? "" : std::string(glue)) + "k" + std::to_string(n) + "=v";
+    return text;
+  };
+  const std::string form = "a=1&b=2";
+  const struct {
+    const char *what;
+    size_t from, to; // the sizes of the part that grows
+    std::function<std::string(size_t)> request;
+  } cases[] = {
+      {"a long URI", 13500, 16200,
+       [&](size_t size) {
+         return "GET /?q=" + std::string(size, 'a') + " HTTP/1.1\r\n" + head + "\r\n";
+       }},
+      {"a long header", 13500, 16200,
+       [&](size_t size) {
+         return "GET / HTTP/1.1\r\n" + head + "X-Long: " + std::string(size, 'b') + "\r\n\r\n";
+       }},
+      {"one long cookie", 6000, 8000,
+       [&](size_t size) {
+         return "GET / HTTP/1.1\r\n" + head + "Cookie: c=" + std::string(size, 'c') + "\r\n\r\n";
+       }},
+      {"many short cookies", 800, 2400,
+       [&](size_t size) {
+         return "GET / HTTP/1.1\r\n" + head + "Cookie: " + pairs(size, "; ") + "\r\n\r\n";
+       }},
+      {"many short arguments", 900, 1400,
+       [&](size_t size) { return "GET /?" + pairs(size, "&") + " HTTP/1.1\r\n" + head + "\r\n"; }},
+      {"a form with one long cookie", 6000, 8000,
+       [&](size_t size) {
+         return "POST / HTTP/1.1\r\n" + head +
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                std::to_string(form.size()) + "\r\nCookie: c=" + std::string(size, 'c') +
+                "\r\n\r\n" + form;
+       }},
+  };
+  for (const auto &c : cases) {
+    int served = 0, refused = 0;
+    const int before = started;
+    for (size_t size = c.from; size <= c.to; size += 16) {
+      const std::string answer = testsupport::RawExchange(port, c.request(size));
+      if (answer.starts_with("HTTP/1.1 200 "))
+        ++served;
+      else if (answer.starts_with("HTTP/1.1 414 ") || answer.starts_with("HTTP/1.1 431 "))
+        ++refused;
+      else
+        ADD_FAILURE() << c.what << " of " << size << " B: " << answer.substr(0, 40);
+    }
+    EXPECT_GT(served, 0) << c.what << ": the edge lies within the steps";
+    EXPECT_GT(refused, 0) << c.what << ": the edge lies within the steps";
+    EXPECT_EQ(started - before, served) << c.what << ": a refused head never reaches its handler";
+  }
+}
+
+// A handler whose answer's head is larger than any the server writes, beyond what the room kept for
+// it holds: its client is told 431 instead of nothing, each time.
+TEST(ServerHeads, AnAnswerWhoseHeadFindsNoRoomIsTold431) {
+  THttpServer http({}, 1 << 16, [](const httplib::Request &, httplib::Response &response) {
+    response.set_header("X-Large", std::string(15500, 'x'));
+    response.set_content("served", "text/plain");
+  });
+  std::error_code error;
+  const int port = http.Listen("127.0.0.1", 0, error);
+  ASSERT_GT(port, 0) << error.message();
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(1000, 'b') + "\r\n\r\n";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(testsupport::RawExchange(port, request).starts_with("HTTP/1.1 431 ")) << i;
 }
 
 } // namespace
