@@ -71,28 +71,43 @@ TEST_F(DataModule, AFailedStatementDoesNotStopTheNext) {
   EXPECT_EQ(Passwords(module)[2], "x");
 }
 
-TEST_F(DataModule, ConnectionFailuresNameTheDatabase) {
+// The message is the pinned one up to its "] "; after it, where that is what went wrong, where the
+// database's path came from.
+TEST_F(DataModule, ConnectionFailuresNameTheDatabaseAndWhereItsPathCameFrom) {
+  const std::filesystem::path folder = database_.Folder();
+  const std::filesystem::path file = folder / "vk.ini";
+  enum class TFile { Text, Missing, Folder };
   const struct {
+    TFile kind;
     std::string ini;
     std::string start;
+    std::string after; // what follows the "] "
   } cases[] = {
-      {"[INWEB]\nDBPATH=/nonexistent/folder/db.fdb\n",
-       "Nelze se pripojit k /nonexistent/folder/db.fdb [srv:"},
-      {"", "Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"},
+      {TFile::Text, "[INWEB]\nDBPATH=/nonexistent/folder/db.fdb\n",
+       "Nelze se pripojit k /nonexistent/folder/db.fdb [srv:",
+       "] The database is DBPATH in " + file.string() + ": correct it there, or give --settings "},
+      {TFile::Missing, "",
+       "Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:",
+       "] There is no vk.ini in " + folder.string() + ", so this is the default DBPATH: "},
+      {TFile::Folder, "", "Nelze se pripojit k  [srv:Cannot read " + file.string(),
+       ": Is a directory] "},
   };
   for (const auto &c : cases) {
-    std::ofstream(database_.Folder() / "vk.ini") << c.ini;
-    if (c.ini.empty())
-      std::filesystem::remove(database_.Folder() / "vk.ini");
+    std::filesystem::remove_all(file);
+    if (c.kind == TFile::Text)
+      std::ofstream(file) << c.ini;
+    if (c.kind == TFile::Folder)
+      std::filesystem::create_directory(file);
     try {
-      Tdmd module(database_.Folder());
+      Tdmd module(folder);
       ADD_FAILURE() << c.ini;
     } catch (const rtl::Exception &e) {
       const std::string message = e.Message();
       EXPECT_TRUE(message.starts_with(c.start)) << message;
-      EXPECT_TRUE(message.ends_with("] ")) << message;
+      EXPECT_NE(message.find(c.after), std::string::npos) << message;
     }
   }
+  std::filesystem::remove_all(file);
 }
 
 } // namespace
