@@ -798,6 +798,7 @@ TEST_F(WebHttp, ABurstOfLoginsFromANewAddressGetsNoMoreChecksThanTheFreeFailures
       ASSERT_TRUE(
           SendAll(sockets.fds.back(), requests.back().substr(0, requests.back().size() - 1)));
     }
+    const auto sent = std::chrono::steady_clock::now();
     for (int i = 0; i < posts; ++i)
       SendAll(sockets.fds[i], requests[i].substr(requests[i].size() - 1));
     int checks = 0;
@@ -817,7 +818,10 @@ TEST_F(WebHttp, ABurstOfLoginsFromANewAddressGetsNoMoreChecksThanTheFreeFailures
       checks += said == checked;
       refused += status == "HTTP/1.1 409";
     }
-    EXPECT_LE(checks, 5) << "burst " << burst + 1;
+    // A burst slowed past the delay between turns (a sanitizer build on a busy machine) has had
+    // turns of its own: the first comes a delay after the failure that ended the free ones.
+    const auto turns = (std::chrono::steady_clock::now() - sent) / iw::TThrottleSettings{}.Delay;
+    EXPECT_LE(checks, 5 + turns) << "burst " << burst + 1;
   }
   const std::string told = ::testing::internal::GetCapturedStderr();
   for (const auto &[page, count] : shown)

@@ -195,13 +195,17 @@ protected:
 };
 
 constexpr int IdleConnections = 10000, LateConnections = 2000;
+// How long after its deadline (4 s from the request's start) a late connection may be seen closed:
+// the deadline watcher's round and the test's own round over 2,000 connections, many times slower
+// under the sanitizers on a busy machine (14.1 s seen under ThreadSanitizer beside two test runs).
+constexpr double LateSlack = testsupport::Sanitized ? 25 : 10;
 
 // What the flooding process saw of its connections.
 struct TFloodOutcome {
   bool opened = false;
   int idleOpenAtEnd = 0;
   int lateOpenAfterLimit = 0; // late connections still open 30 s after the last was opened
-  int lateClosedInTime = 0;   // closed within 4 + 10 s of their connecting
+  int lateClosedInTime = 0;   // closed within LateSlack of their deadline
   int tricklingCutEarly = 0;  // closed within 3.5 s of their connecting
   // The longest time from connecting to closing, in seconds, of each kind.
   double lastTricklingClosed = 0;
@@ -274,7 +278,7 @@ void RunFlood(int port, int toTest, int) {
     const TLateClient &client = late[i];
     if (client.closedAfter < 0)
       ++outcome.lateOpenAfterLimit;
-    else if (client.closedAfter < 4 + 10)
+    else if (client.closedAfter < 4 + LateSlack)
       ++outcome.lateClosedInTime;
     if (client.trickles && client.closedAfter >= 0 && client.closedAfter < 3.5)
       ++outcome.tricklingCutEarly;
