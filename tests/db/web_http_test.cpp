@@ -793,10 +793,13 @@ TEST_F(WebHttp, ABurstOfLoginsFromANewAddressGetsNoMoreChecksThanTheFreeFailures
       requests.push_back(
           PostHead(form.size(), "Cookie: " + browser.Cookies() + "\r\nConnection: close\r\n") +
           form);
+    }
+    // The posts wait for their last byte only while the others are sent, well within the
+    // server's time for a request, however slow the pages before them were.
+    for (const std::string &request : requests) {
       sockets.fds.push_back(testsupport::ConnectTo(port_, from.c_str()));
       ASSERT_GE(sockets.fds.back(), 0) << std::strerror(errno);
-      ASSERT_TRUE(
-          SendAll(sockets.fds.back(), requests.back().substr(0, requests.back().size() - 1)));
+      ASSERT_TRUE(SendAll(sockets.fds.back(), request.substr(0, request.size() - 1)));
     }
     const auto sent = std::chrono::steady_clock::now();
     for (int i = 0; i < posts; ++i)
