@@ -31,11 +31,12 @@ terminal::ShortID ChipRom() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  TManualClock clock;
+  TManualMachineClock clock;
   auto owned = std::make_unique<testsupport::TFakeSerialPort>(clock);
   testsupport::TFakeSerialPort &port = *owned;
   serial::TSerialHooks hooks;
   hooks.Now = clock.Clock();
+  hooks.Monotonic = clock.Monotonic();
   hooks.Sleep = [&clock](int ms) { clock.Advance(std::chrono::milliseconds(ms)); };
   terminal::THer her(std::move(owned), hooks);
   static const testsupport::TempFolder folder;
