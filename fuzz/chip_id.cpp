@@ -24,10 +24,11 @@ namespace {
 struct TPacketReader {
   TPacketReader() { her.SetErrorFolder(folder.path()); }
 
-  TManualClock clock;
+  TManualMachineClock clock;
   testsupport::TempFolder folder;
   terminal::THer her{std::make_unique<testsupport::TFakeSerialPort>(clock),
                      {.Now = clock.Clock(),
+                      .Monotonic = clock.Monotonic(),
                       .Sleep = [this](int ms) { clock.Advance(std::chrono::milliseconds(ms)); }}};
 };
 
