@@ -806,10 +806,7 @@ TEST_F(WebHttp, ABurstOfLoginsFromANewAddressGetsNoMoreChecksThanTheFreeFailures
       SendAll(sockets.fds[i], requests[i].substr(requests[i].size() - 1));
     int checks = 0;
     for (int i = 0; i < posts; ++i) {
-      std::string answer;
-      char buffer[4096];
-      for (ssize_t n; (n = recv(sockets.fds[i], buffer, sizeof buffer, 0)) > 0;)
-        answer.append(buffer, n);
+      const std::string answer = testsupport::ReadToEnd(sockets.fds[i]);
       const std::string status = answer.substr(0, 12);
       EXPECT_TRUE(status == "HTTP/1.1 303" || status == "HTTP/1.1 409") << answer.substr(0, 200);
       std::istringstream head(answer.substr(0, answer.find("\r\n\r\n")));

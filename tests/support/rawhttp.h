@@ -48,17 +48,23 @@ inline bool SendAll(int sock, const std::string &data) {
   return send(sock, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
 }
 
+// What comes on the socket until the server closes its side, or the read gives up.
+inline std::string ReadToEnd(int sock) {
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, n);
+  return answer;
+}
+
 // One request on a connection of its own, from `from`; the whole answer until the server closes
 // the connection, "" when none came.
 inline std::string RawExchange(int port, const std::string &request,
                                const char *from = "127.0.0.1") {
   const int sock = ConnectTo(port, from);
   std::string answer;
-  if (sock >= 0 && SendAll(sock, request)) {
-    char buffer[4096];
-    for (ssize_t n; (n = recv(sock, buffer, sizeof buffer, 0)) > 0;)
-      answer.append(buffer, n);
-  }
+  if (sock >= 0 && SendAll(sock, request))
+    answer = ReadToEnd(sock);
   if (sock >= 0)
     close(sock);
   return answer;

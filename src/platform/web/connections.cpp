@@ -33,6 +33,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/web/handlerthreads.h"
@@ -167,6 +168,15 @@ std::optional<std::string> Gzip(const std::string &data) {
 
 // The connection whose answer this thread handed to the library last.
 thread_local MHD_Connection *queuedOnThisThread = nullptr;
+
+// The request line this thread is taking apart, from the library's first look at it to the
+// unescaping of its path, the library's last step with it; in between, the library takes its
+// arguments apart.
+struct TRequestLine {
+  TLink *link = nullptr;
+  const char *uri = nullptr;
+};
+thread_local TRequestLine lineOnThisThread;
 
 // The bytes of a request's header values and keys of one kind that the library has taken apart.
 struct TValueBytes {
@@ -321,9 +331,10 @@ struct THttpServer::Impl {
   }
 
   // Called when a request's first line has arrived: from here, the request has its own time.
-  static void *RequestStarted(void *cls, const char *, MHD_Connection *connection) {
+  static void *RequestStarted(void *cls, const char *uri, MHD_Connection *connection) {
     auto &self = *static_cast<Impl *>(cls);
     auto *exchange = new TExchange(LinkOf(connection), self.bodyRoom);
+    lineOnThisThread = {exchange->link, uri};
     if (exchange->link) {
       std::lock_guard lock(self.linksMutex);
       exchange->link->deadline =
@@ -331,6 +342,14 @@ struct THttpServer::Impl {
       self.heads.insert(exchange->link);
     }
     return exchange;
+  }
+
+  // The library's own unescaping, which also ends the request line's taking apart when it is
+  // handed the line's path.
+  static size_t Unescape(void *, MHD_Connection *, char *text) {
+    if (text == lineOnThisThread.uri)
+      lineOnThisThread = {};
+    return MHD_http_unescape(text);
   }
 
   static void RequestEnded(void *cls, MHD_Connection *, void **requestContext,
@@ -412,7 +431,10 @@ struct THttpServer::Impl {
   // that is no number (400) or too large a one (413), or more cookies than a connection's memory
   // holds (431). Such a request never reaches the handler, and the library's message of the
   // refusal is the one call into this code between its refusal and its writing. There the
-  // connection gets the answer once, from here.
+  // connection gets the answer once, from here. Arguments of a request line that fill the
+  // connection's memory are refused with 431 too, and that refusal never goes out: the library
+  // loses its way with the connection, which then hangs without a word until its deadline. Its
+  // client is answered from here, and the library, which can no longer send, closes it.
   //
   // When the head of an answer finds no room in the connection's memory, the library closes the
   // connection without a word. HeadRefusal refuses the requests that would leave no such room
@@ -429,11 +451,17 @@ struct THttpServer::Impl {
       self.AnswerUnsentHead();
   }
 
-  // Answers `status` on the connection of this thread whose request's head has come whole and not
-  // reached the handler; there is at most one, the one the thread is on. A head refused before it
-  // came whole is answered once by the library itself, and is left to it.
+  // Answers `status` on the connection of this thread whose request line is being taken apart, or
+  // else whose request's head has come whole and not reached the handler; there is at most one,
+  // the one the thread is on. A head refused before it came whole, outside its request line, is
+  // answered once by the library itself, and is left to it.
   void AnswerRefusedHead(unsigned status) {
     std::lock_guard lock(linksMutex);
+    if (TLink *line = std::exchange(lineOnThisThread.link, nullptr); line && heads.contains(line)) {
+      AnswerOnSocket(line->fd, status);
+      heads.erase(line);
+      return;
+    }
     const auto thread = std::this_thread::get_id();
     for (TLink *link : heads) {
       if (link->thread != thread)
@@ -738,7 +766,8 @@ int THttpServer::Listen(const std::string &host, int port, std::error_code &erro
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
       libraryLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress, MHD_OPTION_NOTIFY_CONNECTION,
       &Impl::Notify, &impl, MHD_OPTION_URI_LOG_CALLBACK, &Impl::RequestStarted, &impl,
-      MHD_OPTION_NOTIFY_COMPLETED, &Impl::RequestEnded, &impl, MHD_OPTION_END);
+      MHD_OPTION_UNESCAPE_CALLBACK, &Impl::Unescape, &impl, MHD_OPTION_NOTIFY_COMPLETED,
+      &Impl::RequestEnded, &impl, MHD_OPTION_END);
   if (!impl.daemon) {
     error = std::make_error_code(std::errc::resource_unavailable_try_again);
     ::close(impl.listening);

@@ -257,7 +257,9 @@ TEST(ServerStop, NeverFailsWhateverArrivesWhileItStops) {
 // with 414 or 431 before its handler runs; none is left without an answer, and no handler runs
 // without its answer going out. The handler's answer has a head of about 1.9 KB, as large as the
 // server's largest. The library closed the connection without a word, after the handler had run,
-// for heads of 15.9 to 16.3 KB and for a cookie of 7.9 to 8 KB.
+// for heads of 15.9 to 16.3 KB and for a cookie of 7.9 to 8 KB; and it left without an answer,
+// until their deadline, request lines whose arguments filled the memory: a URI of 16.3 to 16.4 KB,
+// 1.5 KB of short arguments, or 1 KB of them before a head of over 5 KB.
 TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
   std::atomic<int> started = 0;
   THttpServer http({}, 1 << 16, [&started](const httplib::Request &, httplib::Response &response) {
@@ -282,7 +284,7 @@ TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
     size_t from, to; // the sizes of the part that grows
     std::function<std::string(size_t)> request;
   } cases[] = {
-      {"a long URI", 13500, 16200,
+      {"a long URI", 13500, 16600,
        [&](size_t size) {
          return "GET /?q=" + std::string(size, 'a') + " HTTP/1.1\r\n" + head + "\r\n";
        }},
@@ -298,8 +300,13 @@ TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
        [&](size_t size) {
          return "GET / HTTP/1.1\r\n" + head + "Cookie: " + pairs(size, "; ") + "\r\n\r\n";
        }},
-      {"many short arguments", 900, 1400,
+      {"many short arguments", 900, 2000,
        [&](size_t size) { return "GET /?" + pairs(size, "&") + " HTTP/1.1\r\n" + head + "\r\n"; }},
+      {"short arguments, then a long header", 1000, 6000,
+       [&](size_t size) {
+         return "GET /?" + pairs(1000, "&") + " HTTP/1.1\r\n" + head +
+                "X-Long: " + std::string(size, 'b') + "\r\n\r\n";
+       }},
       {"a form with one long cookie", 6000, 8000,
        [&](size_t size) {
          return "POST / HTTP/1.1\r\n" + head +
@@ -323,6 +330,42 @@ TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
     EXPECT_GT(served, 0) << c.what << ": the edge lies within the steps";
     EXPECT_GT(refused, 0) << c.what << ": the edge lies within the steps";
     EXPECT_EQ(started - before, served) << c.what << ": a refused head never reaches its handler";
+  }
+}
+
+// A request line whose arguments fill its connection's memory is refused, and its connection
+// closed at once, though its client keeps its end open: the one connection the server holds is
+// free for the next request, which would otherwise wait in the backlog for a minute, until the
+// refused one's deadline.
+TEST(ServerHeads, ARequestLineThatFillsItsConnectionIsRefusedAndItsConnectionClosed) {
+  TConnectionSettings settings;
+  settings.MaxConnections = 1;
+  settings.RequestTime = settings.IdleTime = std::chrono::seconds(60);
+  THttpServer http(settings, 1 << 16, [](const httplib::Request &, httplib::Response &response) {
+    response.set_content("served", "text/plain");
+  });
+  std::error_code error;
+  const int port = http.Listen("127.0.0.1", 0, error);
+  ASSERT_GT(port, 0) << error.message();
+  std::string arguments = "a";
+  while (arguments.size() < 1000)
+    arguments += "&a";
+  const std::string head = " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  const std::string refused[] = {
+      "GET /?q=" + std::string(16350, 'a') + head + "\r\n",
+      "GET /?" + arguments + "&" + arguments + head + "\r\n",
+      "GET /?" + arguments + head + "X-Long: " + std::string(6000, 'b') + "\r\n\r\n",
+  };
+  for (const std::string &request : refused) {
+    // The client keeps its end open once it has the answer.
+    testsupport::TSockets kept;
+    kept.fds.push_back(testsupport::ConnectTo(port));
+    ASSERT_GE(kept.fds[0], 0);
+    ASSERT_TRUE(testsupport::SendAll(kept.fds[0], request));
+    EXPECT_TRUE(testsupport::ReadToEnd(kept.fds[0]).starts_with("HTTP/1.1 431 "))
+        << request.substr(0, 40);
+    EXPECT_TRUE(testsupport::RawExchange(port, "GET /" + head + "\r\n").ends_with("served"))
+        << "after " << request.substr(0, 40);
   }
 }
 
