@@ -334,7 +334,8 @@ struct THttpServer::Impl {
   static void *RequestStarted(void *cls, const char *uri, MHD_Connection *connection) {
     auto &self = *static_cast<Impl *>(cls);
     auto *exchange = new TExchange(LinkOf(connection), self.bodyRoom);
-    lineOnThisThread = {exchange->link, uri};
+    // A line without a URI has no arguments, and nothing of it is unescaped.
+    lineOnThisThread = {uri ? exchange->link : nullptr, uri};
     if (exchange->link) {
       std::lock_guard lock(self.linksMutex);
       exchange->link->deadline =
