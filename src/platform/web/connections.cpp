@@ -44,6 +44,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct TExchange;
+
 // An open connection: its socket, by when it must have sent the request it is on whole, and the
 // event thread that serves it.
 struct TLink {
@@ -52,6 +54,7 @@ struct TLink {
   MHD_Connection *connection;
   std::thread::id thread;
   bool cut = false;
+  TExchange *exchange = nullptr; // the request it is on, from its first line to its end
 };
 
 // A body up to this size takes no room in the budget of bodies being read: the application's forms
@@ -324,6 +327,9 @@ struct THttpServer::Impl {
       // a socket that has been given to a newer connection.
       self.links.erase(link);
       self.heads.erase(link);
+      // A request whose line the library refused while taking its arguments apart is never ended
+      // by the library: it ends with its connection.
+      delete link->exchange;
       delete link;
       *socketContext = nullptr;
       self.Closed();
@@ -340,6 +346,7 @@ struct THttpServer::Impl {
       std::lock_guard lock(self.linksMutex);
       exchange->link->deadline =
           std::min(exchange->link->deadline, Clock::now() + self.settings.RequestTime);
+      exchange->link->exchange = exchange;
       self.heads.insert(exchange->link);
     }
     return exchange;
@@ -362,8 +369,10 @@ struct THttpServer::Impl {
       return;
     {
       std::lock_guard lock(self.linksMutex);
-      if (exchange->link)
+      if (exchange->link) {
         exchange->link->deadline = self.WaitingDeadline();
+        exchange->link->exchange = nullptr;
+      }
       if (exchange->dispatched && --self.inFlight == 0)
         self.drained.notify_all();
     }
