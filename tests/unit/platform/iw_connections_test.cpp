@@ -333,13 +333,23 @@ TEST(ServerHeads, AHeadIsServedOrRefusedBeforeItsHandlerRunsAndAlwaysAnswered) {
   }
 }
 
+// Whether the server closes its end of `sock` within ten seconds: a byte written after it has
+// closed draws a reset, and the next write fails.
+bool ClosedByServer(int sock) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (send(sock, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // A request line whose arguments fill its connection's memory is refused, and its connection
-// closed at once, though its client keeps its end open: the one connection the server holds is
-// free for the next request, which would otherwise wait in the backlog for a minute, until the
-// refused one's deadline.
+// closed by the server, though its client keeps its end open and the connection's times are a
+// minute. Before, the client waited for an answer that never came.
 TEST(ServerHeads, ARequestLineThatFillsItsConnectionIsRefusedAndItsConnectionClosed) {
   TConnectionSettings settings;
-  settings.MaxConnections = 1;
   settings.RequestTime = settings.IdleTime = std::chrono::seconds(60);
   THttpServer http(settings, 1 << 16, [](const httplib::Request &, httplib::Response &response) {
     response.set_content("served", "text/plain");
@@ -357,16 +367,15 @@ TEST(ServerHeads, ARequestLineThatFillsItsConnectionIsRefusedAndItsConnectionClo
       "GET /?" + arguments + head + "X-Long: " + std::string(6000, 'b') + "\r\n\r\n",
   };
   for (const std::string &request : refused) {
-    // The client keeps its end open once it has the answer.
     testsupport::TSockets kept;
-    kept.fds.push_back(testsupport::ConnectTo(port));
-    ASSERT_GE(kept.fds[0], 0);
-    ASSERT_TRUE(testsupport::SendAll(kept.fds[0], request));
-    EXPECT_TRUE(testsupport::ReadToEnd(kept.fds[0]).starts_with("HTTP/1.1 431 "))
-        << request.substr(0, 40);
-    EXPECT_TRUE(testsupport::RawExchange(port, "GET /" + head + "\r\n").ends_with("served"))
-        << "after " << request.substr(0, 40);
+    const int sock = testsupport::ConnectTo(port);
+    ASSERT_GE(sock, 0);
+    kept.fds.push_back(sock);
+    ASSERT_TRUE(testsupport::SendAll(sock, request));
+    EXPECT_TRUE(testsupport::ReadToEnd(sock).starts_with("HTTP/1.1 431 ")) << request.substr(0, 40);
+    EXPECT_TRUE(ClosedByServer(sock)) << request.substr(0, 40);
   }
+  EXPECT_TRUE(testsupport::RawExchange(port, "GET /" + head + "\r\n").ends_with("served"));
 }
 
 // A handler whose answer's head is larger than any the server writes, beyond what the room kept for
