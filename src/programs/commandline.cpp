@@ -29,10 +29,16 @@ unsigned long long Number(std::string_view option, std::string_view value, unsig
   return number;
 }
 
-// A folder that is there: "" or a path to nothing or to a file is refused.
+// A folder that is there: "" or a path to nothing or to a file is refused, and so is a path that
+// the system will not look along (a folder on the way that the user may not enter), with its
+// reason.
 std::filesystem::path Folder(std::string_view option, std::string_view value) {
   std::error_code error;
-  if (value.empty() || !std::filesystem::is_directory(value, error))
+  const bool folder = !value.empty() && std::filesystem::is_directory(value, error);
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    throw EBadCommandLine(std::string(option) + " cannot use \"" + std::string(value) +
+                          "\": " + error.message());
+  if (!folder)
     throw EBadCommandLine(std::string(option) + " takes a folder that exists, not \"" +
                           std::string(value) + "\"");
   return value;

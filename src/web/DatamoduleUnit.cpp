@@ -19,6 +19,7 @@
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatdatetime.h"
+#include "web/ConnectionAdvice.h"
 
 namespace web {
 
@@ -42,18 +43,18 @@ constexpr const char *DetailTotals[] = {"Soucet",        "Obed",        "Den",  
 
 // The pinned message of a start that cannot reach its database, and after it what to do when
 // that is known: another program holds the file, the embedded engine may not use its lock folder,
-// or else where the database's path came from (`origin`; empty where the path was not the fault).
+// or else `advice` on the settings that named the database (empty where they were not read).
 rtl::Exception ConnectionError(const std::string &database, const std::exception &e,
-                               const std::string &origin = {}) {
+                               const std::string &advice = {}) {
   std::string message = rtl::Format("Nelze se pripojit k %s [srv:%s] ", {database, e.what()});
   const auto *error = dynamic_cast<const db::EIBInterBaseError *>(&e);
   if (error && error->Has(db::DatabaseInUseError))
     message += "Another program, such as another ravk, has the database file open: stop it, or "
                "let both reach the database through a Firebird server.";
-  else if (const std::string advice = db::LockFolderAdvice(e); !advice.empty())
-    message += advice;
+  else if (const std::string lockFolder = db::LockFolderAdvice(e); !lockFolder.empty())
+    message += lockFolder;
   else
-    message += origin;
+    message += advice;
   return rtl::Exception(message);
 }
 
@@ -75,35 +76,24 @@ bool SettingsFileFound(const std::filesystem::path &file) {
   throw rtl::Exception("Cannot read " + file.string() + ": " + std::strerror(error));
 }
 
-// Where the database's path came from, and what to do when it is not the database meant.
-std::string DatabaseOrigin(const std::filesystem::path &file, bool found) {
-  if (found)
-    return "The database is DBPATH in " + file.string() +
-           ": correct it there, or give --settings DIR for the folder of the vk.ini that names "
-           "the database (ravkdemodb makes a demo database).";
-  return "There is no vk.ini in " + file.parent_path().string() +
-         ", so this is the default DBPATH: write a vk.ini there whose [INWEB] DBPATH names the "
-         "database, or give --settings DIR for the folder of one (ravkdemodb makes a demo "
-         "database).";
-}
-
 } // namespace
 
 Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
   CreateDisplayTables();
   kBazen.AfterPost = [this](memtable::TkbmMemTable &DataSet) { kBazenAfterPost(DataSet); };
-  const std::filesystem::path file = folder / "vk.ini";
-  bool found = false;
+  TConnectionSettings settings{folder / "vk.ini"};
   try {
-    found = SettingsFileFound(file);
-    if (!found)
+    settings.Found = SettingsFileFound(settings.File);
+    if (!settings.Found)
       rtl::ShowMessage("There is no vk.ini in " + folder.string() +
                        ": every key takes its default.");
-    const ini::TIniFile vk(file);
+    const ini::TIniFile vk(settings.File);
     fdb.DatabaseName =
         vk.ReadString("INWEB", "DBPATH", "127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb");
     fdb.UserName = vk.ReadString("INWEB", "DBUSER", DefaultDbUser);
     fdb.Password = vk.ReadString("INWEB", "DBPASSWORD", DefaultDbPassword);
+    settings.UserGiven = vk.ValueExists("INWEB", "DBUSER");
+    settings.PasswordGiven = vk.ValueExists("INWEB", "DBPASSWORD");
     AllowSaldoTransfer = vk.ReadBool("VALTIME", "VALIDATE", false);
     ResetSaldo = vk.ReadBool("SALDO", "RESETSALDO", false);
     ComPort = vk.ReadInteger("ADAPTER", "PORT", 10);
@@ -118,7 +108,7 @@ Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
     fdb.Open();
     fTr.StartTransaction();
   } catch (const std::exception &e) {
-    throw ConnectionError(fdb.DatabaseName, e, DatabaseOrigin(file, found));
+    throw ConnectionError(fdb.DatabaseName, e, ConnectionAdvice(fdb.DatabaseName, e, settings));
   }
 }
 

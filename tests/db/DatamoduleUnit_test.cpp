@@ -71,11 +71,16 @@ TEST_F(DataModule, AFailedStatementDoesNotStopTheNext) {
   EXPECT_EQ(Passwords(module)[2], "x");
 }
 
-// The message is the pinned one up to its "] "; after it, where that is what went wrong, where the
-// database's path came from.
+// The message is the pinned one up to its "] "; after it, what to do: correct DBPATH where it
+// names no database, else where the connection's keys came from, without calling them wrong.
 TEST_F(DataModule, ConnectionFailuresNameTheDatabaseAndWhereItsPathCameFrom) {
   const std::filesystem::path folder = database_.Folder();
   const std::filesystem::path file = folder / "vk.ini";
+  // A file of the size of a database that is none, and a folder where the file should be.
+  const std::string junk = (folder / "junk.fdb").string();
+  std::ofstream(junk) << std::string(32768, 'x');
+  const std::string subfolder = (folder / "folder.fdb").string();
+  std::filesystem::create_directory(subfolder);
   enum class TFile { Text, Missing, Folder };
   const struct {
     TFile kind;
@@ -86,6 +91,12 @@ TEST_F(DataModule, ConnectionFailuresNameTheDatabaseAndWhereItsPathCameFrom) {
       {TFile::Text, "[INWEB]\nDBPATH=/nonexistent/folder/db.fdb\n",
        "Nelze se pripojit k /nonexistent/folder/db.fdb [srv:",
        "] The database is DBPATH in " + file.string() + ": correct it there, or give --settings "},
+      {TFile::Text, "[INWEB]\nDBPATH=" + junk + "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
+       "Nelze se pripojit k " + junk + " [srv:",
+       "] The database is DBPATH in " + file.string() + ": correct it there, or give --settings "},
+      {TFile::Text, "[INWEB]\nDBPATH=" + subfolder + "\nDBUSER=SYSDBA\n",
+       "Nelze se pripojit k " + subfolder + " [srv:",
+       "] DBPATH and DBUSER come from " + file.string() + ", and DBPASSWORD takes its default."},
       {TFile::Missing, "",
        "Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:",
        "] There is no vk.ini in " + folder.string() + ", so this is the default DBPATH: "},

@@ -4,8 +4,14 @@
 
 #include "support/httpform.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/db/script.h"
 #include "support/schemadb.h"
@@ -46,6 +52,75 @@ TEST(ServerConnection, DataModuleWorksThroughTheServer) {
   std::ofstream(folder / "vk.ini")
       << "[INWEB]\nDBPATH=" << path << "\nDBUSER=SYSDBA\nDBPASSWORD=wrong\n";
   EXPECT_THROW(web::Tdmd{folder}, rtl::Exception);
+}
+
+// A port of 127.0.0.1 that is bound and never listened on, so that a connection to it is refused
+// and no other program takes it while the object lives.
+class TRefusingPort {
+public:
+  TRefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+      throw std::runtime_error("cannot bind a port of 127.0.0.1");
+    port_ = ntohs(address.sin_port);
+  }
+  ~TRefusingPort() { ::close(fd_); }
+  TRefusingPort(const TRefusingPort &) = delete;
+  TRefusingPort &operator=(const TRefusingPort &) = delete;
+  int Port() const { return port_; }
+
+private:
+  int fd_;
+  int port_ = 0;
+};
+
+// After the pinned message, a start through a server that fails says what to do about it: the
+// login's keys and where they came from, the server that did not answer, or the file the server
+// could not open. The password never shows.
+TEST(ServerConnection, FailedStartsSayWhatToDo) {
+  const char *path = testsupport::ServerDatabasePath();
+  if (path == nullptr)
+    GTEST_SKIP() << "runs under tests/db/with_server.sh";
+  const std::string server = std::string(path).substr(0, std::string(path).find(':'));
+  const std::filesystem::path folder = testsupport::ServerFolder(path) / "failed";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "vk.ini").string();
+  const TRefusingPort refusing;
+  const std::string nobody = "127.0.0.1/" + std::to_string(refusing.Port()) + ":/x.fdb";
+  const std::string missing = server + ":/nonexistent/folder/x.fdb";
+  const struct {
+    std::string database, keys, after;
+  } cases[] = {
+      {path, "DBUSER=SYSDBA\nDBPASSWORD=not-the-secret\n",
+       "] The Firebird server refused the login: DBUSER and DBPASSWORD come from " + file +
+           "; set DBUSER and DBPASSWORD in " + file + " to a user of that server."},
+      {path, "",
+       "] The Firebird server refused the login: DBUSER and DBPASSWORD take their defaults;"},
+      {nobody, "DBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
+       "] No Firebird server answered for DBPATH \"" + nobody + "\" in " + file +
+           ": start the server, or correct DBPATH there."},
+      {missing, "DBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
+       "] The Firebird server could not open the file that DBPATH in " + file +
+           " names: it must exist on the server's machine and be readable and writable by the "
+           "server's user."},
+  };
+  for (const auto &c : cases) {
+    std::ofstream(file) << "[INWEB]\nDBPATH=" << c.database << "\n" << c.keys;
+    try {
+      web::Tdmd module(folder);
+      ADD_FAILURE() << c.database;
+    } catch (const rtl::Exception &e) {
+      const std::string message = e.Message();
+      EXPECT_TRUE(message.starts_with("Nelze se pripojit k " + c.database + " [srv:")) << message;
+      EXPECT_TRUE(testsupport::Contains(message, c.after)) << message;
+      EXPECT_FALSE(testsupport::Contains(message, "not-the-secret")) << message;
+      EXPECT_FALSE(testsupport::Contains(message, "vortibelk")) << message;
+    }
+  }
 }
 
 TEST(ServerConnection, TheWebServerComesBackAfterTheDatabaseServerRestarts) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What ravk and ravkservice make of their command lines, before anything else runs: --help prints
 # the usage and ends with 0; an unknown option, an option without its value, or a value out of its
-# range, or a settings folder that is not there, is refused with one line naming it and exit code 2.
+# range, or a settings folder that is not there or cannot be reached, is refused with one line naming
+# it and exit code 2.
 # Either way no database is opened (the settings name one that is missing) and no log is written.
 # ravkservice serves on a word that is no switch of its own, and both still start with the former
 # --max-guest-sessions N.
@@ -59,6 +60,31 @@ for program in "$ravk" "$service"; do
     "$(basename "$program"): --settings takes a folder that exists, not \"\"" --settings ""
   [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] || fail "--settings \"\": more than one line: $output"
 done
+
+# A settings folder behind a folder that the user may not enter is there, and is refused with the
+# system's reason: for nobody behind a folder of root's where the test runs as root, else behind a
+# folder of the user's own with mode 0000.
+if [ "$(id -u)" -eq 0 ]; then
+  open=$(mktemp -d)
+  chmod 0755 "$open"
+  cp "$ravk" "$isl" "$open/"
+  closed=$open/closed
+  mkdir -p "$closed/settings"
+  chmod 0700 "$closed"
+  refused=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$open/ravk")
+else
+  closed=$work/closed
+  mkdir -p "$closed/settings"
+  chmod 0000 "$closed"
+  refused=("$ravk")
+fi
+expect "ravk --settings behind a folder it may not enter" "${refused[0]}" 2 \
+  "ravk: --settings cannot use \"$closed/settings\": Permission denied" "${refused[@]:1}" \
+  --settings "$closed/settings"
+[ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] ||
+  fail "ravk --settings behind a folder it may not enter: more than one line: $output"
+chmod 0700 "$closed"
+if [ "$(id -u)" -eq 0 ]; then rm -rf "$open"; fi
 
 settings "$work/settings" "$work/demo.fdb"
 serves "ravkservice with a word of no switch" 5 "$service" --settings "$work/settings" anything

@@ -1,11 +1,15 @@
 #include "platform/db/database.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/db/firebird.h"
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/users.h"
 
 namespace db {
 
@@ -40,9 +44,23 @@ std::string LockFolderAdvice(const std::exception &e) {
   if (!error || !error->Has(SystemRequestError) || error->SystemError != EACCES ||
       error->Message().find(folder) == std::string::npos)
     return {};
-  return "The embedded Firebird engine may not use its lock folder " + folder +
-         ": join the firebird group (and log in again), or reach the database through a Firebird "
-         "server.";
+  const std::string refused = "The embedded Firebird engine may not use its lock folder " + folder;
+  const std::string server = "reach the database through a Firebird server.";
+  struct stat info {};
+  const bool known = ::stat(folder.c_str(), &info) == 0;
+  if (known && rtl::GroupName(info.st_gid) == "firebird" && !rtl::InGroup(info.st_gid))
+    return refused + ": join the firebird group (and log in again), or " + server;
+  // A lock folder of its own is safe only while the engine holds the database file itself
+  // locked, as in a root that scripts/firebird-root makes, and only as long as no other program
+  // opens the file.
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return refused +
+         (known ? ", which belongs to " + rtl::UserName(info.st_uid) + " with mode " + mode : "") +
+         ": let the user running this program write there; or set FIREBIRD to a Firebird root "
+         "made by scripts/firebird-root and FIREBIRD_LOCK to its lock folder, together, while no "
+         "other program opens the database file; or " +
+         server;
 }
 
 namespace {

@@ -39,10 +39,29 @@ constexpr long TableUnknownError = 335544580; // a table the statement names doe
 constexpr long DatabaseInUseError = 335545107;
 // An operating system call failed (the engine names the call and the file).
 constexpr long SystemRequestError = 335544373;
+// The database file could not be opened or read; the report names the operation and the file.
+constexpr long FileIoError = 335544344;
+// What failed under a FileIoError: the system's call on the file (create, open, close, read,
+// write, delete, access), followed by the system's reason: its error number from the embedded
+// engine, only its text from a server.
+constexpr long FileCallErrors[] = {335544733, 335544734, 335544735, 335544736,
+                                   335544737, 335544738, 335544739};
+// The file is there but is no database.
+constexpr long NotADatabaseError = 335544323;
+// The database user may read the file but not write it.
+constexpr long NoWriteAccessError = 335544352;
+// No server answered at the host and port.
+constexpr long NoServerError = 335544722;
+// The host's name could not be looked up, or is unknown.
+constexpr long HostLookupError = 335544704;
+constexpr long HostUnknownError = 335544706;
+// The server refused the user name and password.
+constexpr long LoginRefusedError = 335544472;
 
 // What to do when the embedded engine was refused its lock folder (FIREBIRD_LOCK, else
-// /tmp/firebird, which Debian's Firebird server keeps for the firebird group); "" for any other
-// error.
+// /tmp/firebird, which Debian's Firebird server keeps for the firebird group): join the group
+// where the folder is the firebird group's and the program is not in it, else the folder's owner
+// and mode and the ways around it; "" for any other error.
 std::string LockFolderAdvice(const std::exception &e);
 
 class TIBDatabase {

@@ -5,6 +5,7 @@
 #include <SimpleIni.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/rtl/codepage.h"
@@ -36,15 +37,27 @@ void Load(const std::filesystem::path &file, Contents &contents) {
   contents.ini.LoadData(text);
 }
 
+// The key's value as the file holds it, if it does.
+std::optional<std::string> Value(const std::filesystem::path &file, std::string_view section,
+                                 std::string_view ident) {
+  Contents contents;
+  Load(file, contents);
+  const char *value =
+      contents.ini.GetValue(std::string(section).c_str(), std::string(ident).c_str(), nullptr);
+  if (value == nullptr)
+    return std::nullopt;
+  return value;
+}
+
 } // namespace
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view ident) const {
+  return Value(file_, section, ident).has_value();
+}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
                                  std::string_view def) const {
-  Contents contents;
-  Load(file_, contents);
-  const char *value =
-      contents.ini.GetValue(std::string(section).c_str(), std::string(ident).c_str(), nullptr);
-  return value == nullptr ? std::string(def) : std::string(value);
+  return Value(file_, section, ident).value_or(std::string(def));
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view ident, int def) const {

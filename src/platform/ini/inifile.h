@@ -23,6 +23,8 @@ public:
 
   const std::filesystem::path &FileName() const { return file_; }
 
+  // True when the file holds the key, whatever its value.
+  bool ValueExists(std::string_view section, std::string_view ident) const;
   std::string ReadString(std::string_view section, std::string_view ident,
                          std::string_view def) const;
   // A decimal integer, or hex after "$" or "0x".
