@@ -26,10 +26,13 @@ settings() {
   printf '[INWEB]\nDBPATH=%s\nDBPASSWORD=masterkey\n' "$2" >"$1/vk.ini"
 }
 
+# The script that makes a Firebird root of one's own.
+firebird_root_script=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../scripts/firebird-root")
+
 # firebird_root DIR MODE: a Firebird root of its own in DIR (scripts/firebird-root), whose engine
 # runs in MODE (Super or Classic).
 firebird_root() {
-  "$(dirname "${BASH_SOURCE[0]}")/../../scripts/firebird-root" "$1" >/dev/null
+  "$firebird_root_script" "$1" >/dev/null
   printf 'ServerMode = %s\n' "$2" >"$1/firebird.conf"
 }
 

@@ -96,6 +96,25 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
     wait "$first" || fail "ravk in $one mode: exit $?: $(cat "$work/first.out")"
   done
 
+  # scripts/firebird-root run again on the root of a ravk that serves, as a second demo or a
+  # build's configure does, changes no file that ravk's engine has open: ravk stops as ever and
+  # writes morvex.ini. In the second row the root's character sets differ from Debian's when ravk
+  # starts, so that the script puts new files in their place.
+  for library in same changed; do
+    firebird_root "$work/root-one" Super
+    [ "$library" = same ] || printf '\0' >>"$work/root-one/intl/libfbintl.so"
+    rm -f "$dir/settings/morvex.ini"
+    in_background env FIREBIRD="$work/root-one" FIREBIRD_LOCK="$work/root-one/lock" \
+      "$dir/$name" --settings "$dir/settings"
+    "$firebird_root_script" "$work/root-one" >/dev/null || fail "firebird-root beside ravk: exit $?"
+    kill -TERM "$first"
+    wait "$first" || fail "ravk with the $library library, its root made again: exit $?: $(cat "$work/first.out")"
+    [ -f "$dir/settings/morvex.ini" ] ||
+      fail "ravk with the $library library, its root made again: no morvex.ini"
+    cmp -s "$work/root-one/intl/libfbintl.so" "$(dirname "$(readlink "$work/root-one/lib")")/intl/libfbintl.so" ||
+      fail "ravk with the $library library: the root's character sets are not Debian's"
+  done
+
   # ravk's log beside the settings: one that cannot be opened, and one on a full disk. Either is
   # told with the file and the reason, and the server serves without it.
   log=$dir/settings/ravk.log
@@ -113,6 +132,46 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
   done
 done
 
+# The user's CDPATH changes nothing: a relative folder that the current folder holds, which cd
+# would find through CDPATH and print, gives one line.
+output=$(cd "$work" && CDPATH=".:$HOME" "$firebird_root_script" relative-root 2>&1)
+code=$?
+relative=$(realpath "$work")/relative-root
+[ "$code" -eq 0 ] && [ "$output" = "export FIREBIRD=$relative FIREBIRD_LOCK=$relative/lock" ] ||
+  fail "firebird-root under CDPATH: exit $code: $output"
+
+# Files that the user running the programs may not use: where the test runs as root, files of
+# root's used by nobody, else files of the user's own with modes that refuse the user. Each start
+# ends with what to do.
+# refused_lock_folder FOLDER MODE RUNNER...: ravkdemodb, run by RUNNER with FOLDER, made with
+# MODE, as its lock folder; the database is made beside FOLDER.
+refused_lock_folder() {
+  local folder=$1 mode=$2
+  shift 2
+  mkdir -m "$mode" "$folder"
+  expect "ravkdemodb in a lock folder of mode $mode" "$1" 1 \
+    "The embedded Firebird engine may not use its lock folder $folder, which belongs to $(id -un) with mode $mode: let the user running this program write there; or set FIREBIRD to a Firebird root made by scripts/firebird-root and FIREBIRD_LOCK to its lock folder, together, while no other program opens the database file; or reach the database through a Firebird server." \
+    "${@:2}" FIREBIRD_LOCK="$folder" "$demodb_copy" --schema "$schema_copy" "$folder.fdb"
+  [[ "$output" != *"firebird group"* ]] || fail "ravkdemodb in a lock folder of mode $mode: $output"
+  chmod 0700 "$folder"
+}
+# refused_database FOLDER USER RUNNER...: ravk, run by RUNNER as USER, on a database file in FOLDER
+# that USER may not open, and on one it may read but not write.
+refused_database() {
+  local folder=$1 user=$2 mode
+  shift 2
+  for mode in 0000 0444; do
+    cp "$work/demo.fdb" "$folder/refused.fdb"
+    chmod "$mode" "$folder/refused.fdb"
+    settings "$folder/refused" "$folder/refused.fdb"
+    expect "ravk on a database file of mode $mode" "$1" 1 \
+      "Nelze se pripojit k $folder/refused.fdb [srv:" "${@:2}" --settings "$folder/refused"
+    [[ "$output" == *"] The embedded Firebird engine may not open $folder/refused.fdb to read and write it: the user running this program ($user) must be able to read and write the file." ]] ||
+      fail "ravk on a database file of mode $mode: $output"
+    rm -f "$folder/refused.fdb"
+  done
+}
+
 # A user outside the firebird group, played by nobody where the test runs as root. A lock folder
 # as Debian's Firebird server keeps /tmp/firebird (firebird:firebird 0770) refuses the embedded
 # engine, and both ravkdemodb and ravk say what to do; a Firebird root of the user's own, as
@@ -124,6 +183,8 @@ if [ "$(id -u)" -eq 0 ] && getent group firebird >/dev/null; then
   cp "$demodb" "$isl" "$1" "$open/bin/"
   cp "$schema" "$open/bin/schema.sql"
   ravk=$open/bin/$(basename "$1")
+  demodb_copy=$open/bin/$(basename "$demodb")
+  schema_copy=$open/bin/schema.sql
   chown firebird:firebird "$open/lock"
   chmod 0770 "$open/lock"
   firebird_root "$open/own/firebird" Super
@@ -145,11 +206,19 @@ if [ "$(id -u)" -eq 0 ] && getent group firebird >/dev/null; then
   [[ "$output" == *"] $advice"* ]] || fail "ravk in the system's lock folder: $output"
   serves "ravk in a Firebird root of its own" 5 setpriv "${as_nobody[@]}" "${own[@]}" "$ravk" \
     --settings "$open/own/settings"
+  refused_lock_folder "$open/own/private" 0700 setpriv "${as_nobody[@]}" "${own[@]}"
+  refused_database "$open" nobody setpriv "${as_nobody[@]}" "${own[@]}" "$ravk"
   chmod 0000 "$open/own/settings/vk.ini"
   expect "ravk with a vk.ini it may not read" setpriv 1 \
     "Nelze se pripojit k  [srv:Cannot read $open/own/settings/vk.ini: Permission denied] " \
     "${as_nobody[@]}" "${own[@]}" "$ravk" --settings "$open/own/settings"
   rm -rf "$open"
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  demodb_copy=$demodb
+  schema_copy=$schema
+  refused_lock_folder "$work/private" 0000 env
+  refused_database "$work" "$(id -un)" "$1"
 fi
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"
