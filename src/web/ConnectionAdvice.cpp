@@ -53,8 +53,6 @@ std::string ConnectionAdvice(const std::string &database, const std::exception &
            "database).";
   const auto *error = dynamic_cast<const db::EIBInterBaseError *>(&e);
   const auto has = [error](long code) { return error != nullptr && error->Has(code); };
-  const bool fileCallFailed =
-      std::any_of(std::begin(db::FileCallErrors), std::end(db::FileCallErrors), has);
   const int reason = error != nullptr ? error->SystemError : 0;
   if ((has(db::FileIoError) && reason == ENOENT) || has(db::HostLookupError) ||
       has(db::HostUnknownError) || has(db::NotADatabaseError))
@@ -71,8 +69,9 @@ std::string ConnectionAdvice(const std::string &database, const std::exception &
     return "The embedded Firebird engine may not open " + database +
            " to read and write it: the user running this program (" + rtl::UserName(geteuid()) +
            ") must be able to read and write the file.";
-  // A server tells the system's reason as its text only.
-  if (has(db::FileIoError) && fileCallFailed && reason == 0)
+  // A server tells the system's reason for a failed call on the file as its text only.
+  if (has(db::FileIoError) && reason == 0 &&
+      std::any_of(std::begin(db::FileCallErrors), std::end(db::FileCallErrors), has))
     return "The Firebird server could not open the file that DBPATH in " + file +
            " names: it must exist on the server's machine and be readable and writable by the "
            "server's user.";

@@ -53,10 +53,13 @@ std::string LockFolderAdvice(const std::exception &e) {
   // A lock folder of its own is safe only while the engine holds the database file itself
   // locked, as in a root that scripts/firebird-root makes, and only as long as no other program
   // opens the file.
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-  return refused +
-         (known ? ", which belongs to " + rtl::UserName(info.st_uid) + " with mode " + mode : "") +
+  std::string owner;
+  if (known) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    owner = ", which belongs to " + rtl::UserName(info.st_uid) + " with mode " + mode;
+  }
+  return refused + owner +
          ": let the user running this program write there; or set FIREBIRD to a Firebird root "
          "made by scripts/firebird-root and FIREBIRD_LOCK to its lock folder, together, while no "
          "other program opens the database file; or " +
