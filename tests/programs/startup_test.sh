@@ -27,6 +27,16 @@ in_background() {
   port=$(sed -n 's|.*serving on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/first.out")
 }
 
+# installed NAME ROOT: the character sets in the Firebird root ROOT are for everyone to read (mode
+# 0644, whatever the umask), and no new file of the script's is left beside them.
+installed() {
+  local modes
+  modes=$(stat -c %a "$2/intl/libfbintl.so" "$2/intl/fbintl.conf" | tr '\n' ' ')
+  [ "$modes" = "644 644 " ] || fail "$1: the character sets have modes $modes"
+  [ "$(ls "$2/intl")" = "$(printf 'fbintl.conf\nlibfbintl.so')" ] ||
+    fail "$1: left in $2/intl: $(ls "$2/intl")"
+}
+
 for program in "$@"; do
   name=$(basename "$program")
   dir="$work/$name"
@@ -106,7 +116,9 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
     rm -f "$dir/settings/morvex.ini"
     in_background env FIREBIRD="$work/root-one" FIREBIRD_LOCK="$work/root-one/lock" \
       "$dir/$name" --settings "$dir/settings"
-    "$firebird_root_script" "$work/root-one" >/dev/null || fail "firebird-root beside ravk: exit $?"
+    (umask 077 && "$firebird_root_script" "$work/root-one" >/dev/null) ||
+      fail "firebird-root beside ravk: exit $?"
+    installed "firebird-root beside ravk, the $library library" "$work/root-one"
     kill -TERM "$first"
     wait "$first" || fail "ravk with the $library library, its root made again: exit $?: $(cat "$work/first.out")"
     [ -f "$dir/settings/morvex.ini" ] ||
@@ -139,6 +151,32 @@ code=$?
 relative=$(realpath "$work")/relative-root
 [ "$code" -eq 0 ] && [ "$output" = "export FIREBIRD=$relative FIREBIRD_LOCK=$relative/lock" ] ||
   fail "firebird-root under CDPATH: exit $code: $output"
+
+# scripts/firebird-root ended by SIGTERM while it makes a new file for the character sets, at each
+# of its steps, leaves no file of its own behind: each step's command is a stand-in on PATH that
+# runs the real one, says so and waits to be interrupted.
+mkdir -p "$work/stand-ins"
+for command in mktemp chmod mv; do
+  printf '#!/bin/sh\n"%s" "$@" || exit\necho $$ >"%s"\nexec sleep 30\n' \
+    "$(command -v "$command")" "$work/ran" >"$work/stand-ins/$command"
+  chmod +x "$work/stand-ins/$command"
+  rm -rf "$work/root-killed"
+  firebird_root "$work/root-killed" Super
+  printf '\0' >>"$work/root-killed/intl/libfbintl.so"
+  rm -f "$work/ran"
+  PATH="$work/stand-ins:$PATH" "$firebird_root_script" "$work/root-killed" >/dev/null 2>&1 &
+  script=$!
+  for _ in $(seq 600); do
+    [ -e "$work/ran" ] && break
+    sleep 0.1
+  done
+  [ -e "$work/ran" ] || fail "firebird-root never ran $command"
+  kill -TERM "$script"
+  wait "$script"
+  [ -e "$work/ran" ] && kill "$(cat "$work/ran")"
+  rm "$work/stand-ins/$command"
+  installed "firebird-root ended by SIGTERM in $command" "$work/root-killed"
+done
 
 # Files that the user running the programs may not use: where the test runs as root, files of
 # root's used by nobody, else files of the user's own with modes that refuse the user. Each start
