@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatdatetime.h"
+#include "platform/rtl/stopsignals.h"
 #include "platform/rtl/textfile.h"
 
 namespace demodata {
@@ -152,9 +154,22 @@ struct TGeneratedKey {
   std::string_view generator;
 };
 
+// A stop is seen from a request of `stop`, and from a stop signal as soon as it is sent, before
+// ravkdemodb's watch has turned it into a request: a signal sent before the database takes its
+// name always ends the build.
+bool Stopped(const std::stop_token &stop) {
+  return stop.stop_requested() || rtl::StopSignalPending();
+}
+
+void ThrowIfStopped(const std::stop_token &stop) {
+  if (Stopped(stop))
+    throw rtl::EAbort();
+}
+
 // Inserts the records, which all have the columns of the first, through one insert text.
 int Insert(db::TIBTransaction &transaction, std::string_view table,
-           const std::vector<Record> &records, const TGeneratedKey &key = {}) {
+           const std::vector<Record> &records, const std::stop_token &stop,
+           const TGeneratedKey &key = {}) {
   if (records.empty())
     return 0;
   std::string names, values;
@@ -170,6 +185,7 @@ int Insert(db::TIBTransaction &transaction, std::string_view table,
   db::TIBQuery query(transaction, std::string(table));
   query.SQL = "insert into " + std::string(table) + " (" + names + ") values (" + values + ")";
   for (const Record &record : records) {
+    ThrowIfStopped(stop);
     query.Params.clear();
     for (const auto &[column, value] : record)
       query.Params.push_back(value);
@@ -889,13 +905,13 @@ struct TSummary {
   Day first = 0, today = 0;
 };
 
-TSummary FillDemoData(db::TIBTransaction &transaction, Day today) {
+TSummary FillDemoData(db::TIBTransaction &transaction, Day today, const std::stop_token &stop) {
   const Day first = static_cast<Day>(rtl::IncMonth(FirstOfMonth(today), -3));
   const TCalendar calendar(first, today);
   const std::vector<TPunch> punches = Punches(calendar, first, today);
-  auto insert = [&transaction](std::string_view table, const std::vector<Record> &records,
-                               const TGeneratedKey &key = {}) {
-    return Insert(transaction, table, records, key);
+  auto insert = [&transaction, &stop](std::string_view table, const std::vector<Record> &records,
+                                      const TGeneratedKey &key = {}) {
+    return Insert(transaction, table, records, stop, key);
   };
   TSummary summary;
   summary.first = first;
@@ -1020,7 +1036,7 @@ std::string ReadSchema(const std::filesystem::path &file) {
   return text;
 }
 
-TSummary Build(const TOptions &options) {
+TSummary Build(const TOptions &options, const std::stop_token &stop) {
   const std::string schema = ReadSchema(options.schema);
   const std::filesystem::path target = std::filesystem::absolute(options.database);
   std::filesystem::create_directories(target.parent_path());
@@ -1028,15 +1044,19 @@ TSummary Build(const TOptions &options) {
   TSummary summary;
   {
     db::TIBDatabase database;
+    // Made after the database and gone before it: a stop cancels what runs on the connection.
+    const std::stop_callback cancel(stop, [&database] { database.Cancel(); });
     database.DatabaseName = partial.Path().string();
     database.UserName = "SYSDBA";
     database.Password = "masterkey";
+    ThrowIfStopped(stop);
     database.CreateDatabase();
     db::TIBTransaction transaction(database);
-    db::RunScript(transaction, schema);
-    summary = FillDemoData(transaction, options.today);
+    db::RunScript(transaction, schema, stop);
+    summary = FillDemoData(transaction, options.today, stop);
     transaction.Commit();
   }
+  ThrowIfStopped(stop);
   partial.MoveTo(target);
   return summary;
 }
@@ -1051,7 +1071,7 @@ std::string Describe(const TSummary &s) {
 } // namespace
 
 int RunDemoDb(const std::vector<std::string> &args, const std::filesystem::path &programFolder,
-              const rtl::Clock &clock, std::ostream &out, std::ostream &err) {
+              const rtl::Clock &clock, std::ostream &out, std::ostream &err, std::stop_token stop) {
   TOptions options;
   try {
     options = ParseArguments(args, programFolder, clock);
@@ -1069,10 +1089,15 @@ int RunDemoDb(const std::vector<std::string> &args, const std::filesystem::path 
     return 2;
   }
   try {
-    const TSummary summary = Build(options);
+    const TSummary summary = Build(options, stop);
     out << kProgram << ": wrote " << options.database.string() << ": " << Describe(summary) << '\n';
     return 0;
   } catch (const std::exception &e) {
+    // Whatever the stop made fail (a cancelled statement, a statement not begun), it was the stop.
+    if (Stopped(stop)) {
+      err << kProgram << ": interrupted; " << options.database.string() << " was not written\n";
+      return 1;
+    }
     err << kProgram << ": " << e.what() << '\n';
     if (const std::string advice = db::LockFolderAdvice(e); !advice.empty())
       err << advice << '\n';

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,13 @@ namespace demodata {
 // --force; without it the run touches nothing, says so on `err` and returns 2. Bad arguments and
 // failures go to `err` with exit code 1, and a failed build leaves no file behind (a database it
 // was to replace stays as it was).
+//
+// Once `stop` asks for it, or a stop signal is pending (rtl::StopSignalPending), the build ends
+// soon: the statement that runs is cancelled through `stop`'s callback, and the build looks
+// between its statements. It then says on `err` that it was interrupted, leaves no file behind
+// and returns 1. A stop that comes after the database has taken its name changes nothing.
 int RunDemoDb(const std::vector<std::string> &args, const std::filesystem::path &programFolder,
-              const rtl::Clock &clock, std::ostream &out, std::ostream &err);
+              const rtl::Clock &clock, std::ostream &out, std::ostream &err,
+              std::stop_token stop = {});
 
 } // namespace demodata

@@ -24,6 +24,7 @@
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/program.h"
+#include "platform/rtl/stopsignals.h"
 #include "programs/startup.h"
 
 extern char **environ;
@@ -170,11 +171,23 @@ private:
 
 // systemd reads a changed unit folder only when told to. A machine without systemctl has no
 // systemd to tell; a failure leaves the unit file as it is, for the administrator to reload.
+// systemctl starts with the signals as a program usually does: none blocked, SIGPIPE not ignored
+// (this program blocks its stop signals and ignores SIGPIPE, which a child would inherit).
 void ReloadSystemd() {
   const char *const argv[] = {"systemctl", "daemon-reload", nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   const int error =
-      posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ);
+      posix_spawnp(&pid, argv[0], nullptr, &attributes, const_cast<char *const *>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error == ENOENT)
     return;
   if (error != 0) {
@@ -222,7 +235,6 @@ int Uninstall(const iw::TServerSettings &settings, const TServiceCommand &comman
 // the main thread waits for systemd's SIGTERM and says so. A server that cannot start wakes the
 // main thread, and its error ends the program, so that systemd sees the failure.
 int RunUnderSystemd(iw::TIWServerController &server) {
-  BlockStopSignals();
   std::atomic<bool> stopping = false;
   std::exception_ptr failure;
   const pthread_t main = pthread_self();
@@ -237,7 +249,7 @@ int RunUnderSystemd(iw::TIWServerController &server) {
       pthread_kill(main, SIGTERM);
     }
   });
-  WaitForStopSignal();
+  rtl::WaitForStopSignal();
   stopping = true;
   worker.join();
   if (failure)

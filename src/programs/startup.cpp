@@ -1,8 +1,6 @@
 #include "programs/startup.h"
 
-#include <pthread.h>
-#include <signal.h>
-
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "platform/rtl/dialogs.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/stopsignals.h"
 
 namespace programs {
 
@@ -31,14 +30,6 @@ TModules::~TModules() { core::FreeBroadcasters(); }
 
 namespace {
 
-sigset_t StopSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  return signals;
-}
-
 // The address a browser on this machine opens: every IPv4 interface as localhost, an IPv6
 // address in brackets.
 std::string Address(const std::string &bind, int port) {
@@ -49,17 +40,6 @@ std::string Address(const std::string &bind, int port) {
 }
 
 } // namespace
-
-void BlockStopSignals() {
-  const sigset_t signals = StopSignals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-}
-
-void WaitForStopSignal() {
-  const sigset_t signals = StopSignals();
-  int signal = 0;
-  sigwait(&signals, &signal);
-}
 
 void StartServing(iw::TIWServerController &server, std::string_view note) {
   const iw::TServerSettings &settings = server.Settings();
@@ -81,15 +61,15 @@ void StopServing(iw::TIWServerController &server) {
 }
 
 int Serve(iw::TIWServerController &server) {
-  // The signals are taken by this thread alone, so the server's threads never see them.
-  BlockStopSignals();
   StartServing(server, " (Ctrl+C stops)");
-  WaitForStopSignal();
+  rtl::WaitForStopSignal();
   StopServing(server);
   return 0;
 }
 
 int RunProgram(const std::function<int()> &body) {
+  rtl::BlockStopSignals();
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     TModules modules;
     return body();

@@ -22,26 +22,25 @@ public:
   TModules &operator=(const TModules &) = delete;
 };
 
-// Serves until the process is told to stop (SIGINT or SIGTERM), telling the console the address
+// Serves until the process is told to stop (Ctrl+C, SIGTERM, or SIGHUP when its terminal closes,
+// unless it was started with SIGHUP ignored, as nohup starts it), telling the console the address
 // and the state; returns the exit code.
 int Serve(iw::TIWServerController &server);
 
-// The parts of Serve for a program that waits for the stop in its own way.
-// BlockStopSignals keeps SIGINT and SIGTERM from the calling thread and from every thread it
-// starts afterwards (the server's too), so that they stay pending until WaitForStopSignal takes
-// one.
-void BlockStopSignals();
-void WaitForStopSignal();
+// The parts of Serve for a program that waits for the stop in its own way (rtl::WaitForStopSignal).
 // Starts the server on its settings' address and port and tells the console, with `note` after
 // the address, and the log; raises what the server's Start raises, and for a port in use says how
 // to choose another.
 void StartServing(iw::TIWServerController &server, std::string_view note);
 void StopServing(iw::TIWServerController &server);
 
-// Starts the modules and runs `body`, returning its exit code. A failure of the start-up (a
-// missing or short czech.isl, a database that cannot be opened) or of `body` is shown to the
-// server's operator and ends the program with exit code 1, so that whatever started it sees the
-// failure.
+// Blocks the stop signals before anything else runs, so that they stay pending until the program
+// takes one (no thread of the database engine or the server ever sees them), and ignores SIGPIPE,
+// so that a console that has gone away never ends the program before its stop: a write to it
+// fails and is let go. Then starts the modules and runs `body`, returning its exit code. A failure
+// of the start-up (a missing or short czech.isl, a database that cannot be opened) or of `body` is
+// shown to the server's operator and ends the program with exit code 1, so that whatever started it
+// sees the failure.
 int RunProgram(const std::function<int()> &body);
 
 } // namespace programs

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/rtl/datetime.h"
 #include "support/testdb.h"
 
@@ -121,6 +125,43 @@ TEST_F(DatabaseLayer, ParametersAreValuesNotText) {
       Select("SELECT ID FROM ALLTYPES WHERE ID = ? AND F = ?", {int64_t{1}, true})->RecordCount(),
       1);
   EXPECT_THROW(Select("SELECT ID FROM ALLTYPES WHERE ID = ?"), EIBInterBaseError);
+}
+
+// Cancel comes from another thread while the connection's thread runs a statement that would take
+// hours: the statement fails as cancelled, soon, and the connection goes on. The canceller calls
+// again and again until the statement ends, so it is sure to meet it running.
+TEST(DatabaseCancel, InterruptsTheStatementThatRunsFromAnotherThread) {
+  testsupport::TestDatabase database;
+  std::atomic<bool> ended = false;
+  std::thread canceller([&] {
+    while (!ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      database.Database().Cancel();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    TIBQuery query(database.Transaction());
+    query.SQL = "SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D";
+    query.Open();
+    ADD_FAILURE() << "the statement ran to its end";
+  } catch (const EIBInterBaseError &e) {
+    EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+  }
+  ended = true;
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  database.Transaction().Rollback();
+  TIBQuery next(database.Transaction());
+  next.SQL = "SELECT 1 FROM RDB$DATABASE";
+  next.Open();
+  EXPECT_EQ(next.RecordCount(), 1);
+}
+
+TEST(DatabaseCancel, DoesNothingWhileTheDatabaseIsNotOpen) {
+  TIBDatabase database;
+  database.Cancel();
+  EXPECT_FALSE(database.Connected());
 }
 
 } // namespace

@@ -47,9 +47,23 @@ expect() {
   fi
 }
 
+# blocks_stop_signals NAME PID: every thread of the program keeps SIGINT and SIGTERM blocked (bits
+# 1 and 14 of SigBlk), for the program to take them, but for the one that waits to take them
+# (sigwait lets them through while it waits): a thread that did not would run the database
+# engine's own handler, which shuts the engine down under the program.
+blocks_stop_signals() {
+  local task mask
+  for task in /proc/"$2"/task/*; do
+    mask=$(sed -n 's/^SigBlk:\s*//p' "$task/status" 2>/dev/null) || continue
+    [ -n "$mask" ] && (((16#$mask & 0x4002) != 0x4002)) || continue
+    [[ $(cat "$task/wchan" 2>/dev/null) == *sigtimedwait* ]] && continue
+    fail "$1: thread ${task##*/} does not block the stop signals ($mask, in $(cat "$task/wchan"))"
+  done
+}
+
 # serves NAME LIMIT PROGRAM ARGUMENTS...: starts the program on a free port of $bind (127.0.0.1
-# unless set), waits for it to tell its address, stops it with SIGTERM and expects exit code 0
-# within LIMIT seconds.
+# unless set), waits for it to tell its address and checks that every thread of it blocks the stop
+# signals, stops it with SIGTERM and expects exit code 0 within LIMIT seconds.
 serves() {
   local name=$1 limit=$2 program=$3 out=$work/serve.out code
   local address=${bind:-127.0.0.1} shown
@@ -67,6 +81,7 @@ serves() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  blocks_stop_signals "$name" "$pid"
   kill -TERM "$pid" 2>/dev/null
   for _ in $(seq $((limit * 10))); do
     kill -0 "$pid" 2>/dev/null || break

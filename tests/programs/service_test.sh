@@ -16,8 +16,10 @@ cp "$program" "$isl" "$dir/"
 conf='conf 50% $HOME "q"'
 settings "$dir/$conf" "$work/demo.fdb"
 settings "$dir/nodb" "$work/missing.fdb"
-printf '#!/bin/sh\necho "$*" >>"%s"\nexit "${SYSTEMCTL_EXIT:-0}"\n' "$work/systemctl.log" \
-  >"$work/bin/systemctl"
+# It also notes the signals it blocks and ignores, which must be none and not SIGPIPE: ravkservice
+# blocks its stop signals and ignores SIGPIPE, and systemctl must not inherit either.
+printf '#!/bin/sh\necho "$*" >>"%s"\ngrep "^Sig\(Blk\|Ign\)" /proc/$$/status >"%s"\nexit "${SYSTEMCTL_EXIT:-0}"\n' \
+  "$work/systemctl.log" "$work/systemctl.signals" >"$work/bin/systemctl"
 chmod +x "$work/bin/systemctl"
 export PATH="$work/bin:$PATH"
 # The program is started from its folder by a relative path; the unit must hold absolute ones.
@@ -25,11 +27,17 @@ cd "$dir" || exit 1
 unit="$work/units/DorvanWeb_Brixo.service"
 exec_start="ExecStart=\"$dir/ravkservice\" --service --settings \"$dir/conf 50%% \$\$HOME \\\"q\\\"\""
 
-# reloads NAME: systemctl was asked for daemon-reload, once since the last check.
+# reloads NAME: systemctl was asked for daemon-reload, once since the last check, blocking no
+# signal and not ignoring SIGPIPE (bit 12).
 reloads() {
+  local blocked ignored
   [ "$(cat "$work/systemctl.log" 2>/dev/null)" = daemon-reload ] ||
     fail "$1: systemctl was called with: $(cat "$work/systemctl.log" 2>/dev/null)"
-  rm -f "$work/systemctl.log"
+  blocked=$(sed -n 's/^SigBlk:\s*//p' "$work/systemctl.signals" 2>/dev/null)
+  ignored=$(sed -n 's/^SigIgn:\s*//p' "$work/systemctl.signals" 2>/dev/null)
+  [ -n "$blocked" ] && ((16#$blocked == 0 && (16#$ignored & 0x1000) == 0)) ||
+    fail "$1: systemctl ran with $(cat "$work/systemctl.signals" 2>/dev/null)"
+  rm -f "$work/systemctl.log" "$work/systemctl.signals"
 }
 
 expect "INSTALL SILENT" ./ravkservice 0 "" INSTALL SILENT --unit-dir ../units --settings "$conf"

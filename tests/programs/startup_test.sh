@@ -37,6 +37,34 @@ installed() {
     fail "$1: left in $2/intl: $(ls "$2/intl")"
 }
 
+# answers PORT: ravk on 127.0.0.1:PORT answers a request.
+answers() {
+  local reply
+  reply=$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" && printf "GET / HTTP/1.0\r\n\r\n" >&3 &&
+    head -c 5 <&3' - "$1" 2>/dev/null)
+  [ "$reply" = "HTTP/" ]
+}
+
+# stops NAME PID SIGNAL: ravk, sent SIGNAL, ends within 10 s with exit code 0, its stop logged and
+# morvex.ini written beside its settings.
+stops() {
+  local code
+  kill -"$3" "$2"
+  for _ in $(seq 100); do
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$2" 2>/dev/null; then
+    kill -KILL "$2"
+    fail "$1: still running 10 s after SIG$3"
+  fi
+  wait "$2"
+  code=$?
+  [ "$code" -eq 0 ] && [ -f "$dir/settings/morvex.ini" ] &&
+    grep -q "Server stopped" "$dir/settings/ravk.log" ||
+    fail "$1: SIG$3 gave exit $code, morvex.ini $(ls "$dir/settings/morvex.ini" 2>&1), log: $(cat "$dir/settings/ravk.log"*)"
+}
+
 for program in "$@"; do
   name=$(basename "$program")
   dir="$work/$name"
@@ -125,6 +153,43 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
       fail "ravk with the $library library, its root made again: no morvex.ini"
     cmp -s "$work/root-one/intl/libfbintl.so" "$(dirname "$(readlink "$work/root-one/lib")")/intl/libfbintl.so" ||
       fail "ravk with the $library library: the root's character sets are not Debian's"
+  done
+
+  # SIGHUP, which a closed terminal sends, stops ravk as SIGTERM does: its stop logged and
+  # morvex.ini written. Started with SIGHUP ignored (nohup, or a shell that ignores it), ravk serves
+  # on after it, and SIGTERM stops it. A console that has gone away before the stop (standard
+  # output a pipe whose reader has ended) changes nothing. Each starts with the signals' defaults
+  # but for the one ignored.
+  plain=(env --default-signal=HUP,PIPE)
+  keeping_hup=(env --default-signal=PIPE)
+  for start in "SIGHUP" "nohup" "trap '' HUP" "a console gone"; do
+    rm -f "$dir/settings/morvex.ini" "$dir/settings/ravk.log"*
+    signal=TERM
+    case $start in
+    SIGHUP)
+      in_background "${plain[@]}" "$dir/$name" --settings "$dir/settings"
+      signal=HUP
+      ;;
+    nohup) in_background nohup "${keeping_hup[@]}" "$dir/$name" --settings "$dir/settings" ;;
+    "trap '' HUP")
+      in_background bash -c 'trap "" HUP; exec "$@"' - "${keeping_hup[@]}" "$dir/$name" \
+        --settings "$dir/settings"
+      ;;
+    "a console gone")
+      rm -f "$work/console"
+      mkfifo "$work/console"
+      "${plain[@]}" "$dir/$name" --settings "$dir/settings" --port 0 --bind 127.0.0.1 \
+        >"$work/console" 2>&1 </dev/null &
+      first=$!
+      head -n 1 <"$work/console" >"$work/first.out"
+      ;;
+    esac
+    if [ "$signal" = TERM ] && [ "$start" != "a console gone" ]; then
+      kill -HUP "$first"
+      sleep 1
+      answers "$port" || fail "ravk started with $start: no answer after SIGHUP: $(cat "$work/first.out")"
+    fi
+    stops "ravk started with $start" "$first" "$signal"
   done
 
   # ravk's log beside the settings: one that cannot be opened, and one on a full disk. Either is

@@ -99,9 +99,11 @@ void TIBDatabase::Open() {
   const std::string dpb = ConnectionBlock(*this);
   const std::string name = rtl::Utf8ToCp1250(DatabaseName);
   ISC_STATUS_ARRAY status;
-  isc_attach_database(status, static_cast<short>(name.size()), name.c_str(), &handle_->db,
+  isc_db_handle db = 0;
+  isc_attach_database(status, static_cast<short>(name.size()), name.c_str(), &db,
                       static_cast<short>(dpb.size()), dpb.data());
   Check(status);
+  handle_->Set(db);
 }
 
 bool TIBDatabase::Alive() const {
@@ -114,9 +116,20 @@ bool TIBDatabase::Alive() const {
 void TIBDatabase::Close() {
   if (!Connected())
     return;
+  // A broken connection that cannot be detached is gone all the same.
+  isc_db_handle db = handle_->db;
+  handle_->Set(0);
   ISC_STATUS_ARRAY status;
-  if (isc_detach_database(status, &handle_->db) != 0)
-    handle_->db = 0; // a broken connection is gone all the same
+  isc_detach_database(status, &db);
+}
+
+void TIBDatabase::Cancel() {
+  const std::lock_guard lock(handle_->guard);
+  if (handle_->db == 0)
+    return;
+  // Fails only where there is nothing left to cancel: the connection is lost or closing.
+  ISC_STATUS_ARRAY status;
+  fb_cancel_operation(status, &handle_->db, fb_cancel_raise);
 }
 
 void TIBDatabase::CreateDatabase() {
@@ -130,10 +143,11 @@ void TIBDatabase::CreateDatabase() {
   const std::string sql = "CREATE DATABASE " + quoted(DatabaseName) + " USER " + quoted(UserName) +
                           " PASSWORD " + quoted(Password) + " DEFAULT CHARACTER SET WIN1250";
   ISC_STATUS_ARRAY status;
+  isc_db_handle db = 0;
   isc_tr_handle tr = 0;
-  isc_dsql_execute_immediate(status, &handle_->db, &tr, 0, rtl::Utf8ToCp1250(sql).c_str(), 3,
-                             nullptr);
+  isc_dsql_execute_immediate(status, &db, &tr, 0, rtl::Utf8ToCp1250(sql).c_str(), 3, nullptr);
   Check(status);
+  handle_->Set(db);
   Close();
   Open();
 }

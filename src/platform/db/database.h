@@ -88,6 +88,11 @@ public:
   // Creates a database file with the connection's user and password, in WIN1250, and connects.
   void CreateDatabase();
 
+  // Interrupts the statement that runs on the connection, which then fails as cancelled; with
+  // none running, the next one fails so. Does nothing while the database is not open. Safe to call
+  // from another thread than the one that uses the connection.
+  void Cancel();
+
   // The client's handle, known only inside this layer.
   struct Handle;
   Handle &handle() const { return *handle_; }

@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <mutex>
+
 namespace db {
 
 // Raises EIBInterBaseError with the interpreted message when the status vector holds an error.
@@ -11,6 +13,12 @@ void Check(const ISC_STATUS *status);
 
 struct TIBDatabase::Handle {
   isc_db_handle db = 0;
+  // Cancel reads `db` from another thread; the connection's thread changes it under this lock.
+  std::mutex guard;
+  void Set(isc_db_handle handle) {
+    const std::lock_guard lock(guard);
+    db = handle;
+  }
 };
 
 struct TIBTransaction::Handle {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/db/query.h"
+#include "platform/rtl/exceptions.h"
 
 namespace db {
 
@@ -60,9 +61,11 @@ bool ChangesMetadata(const std::string &statement) {
 
 } // namespace
 
-void RunScript(TIBTransaction &transaction, std::string_view script) {
+void RunScript(TIBTransaction &transaction, std::string_view script, std::stop_token stop) {
   TIBQuery query(transaction);
   for (const std::string &statement : SplitScript(script)) {
+    if (stop.stop_requested())
+      throw rtl::EAbort();
     query.SQL = statement;
     try {
       query.ExecSQL();

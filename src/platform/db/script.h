@@ -1,6 +1,7 @@
 // Running an SQL script: the statements separated by ";", as the schema and demo data are kept.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@ std::vector<std::string> SplitScript(std::string_view script);
 
 // Runs each statement of the script, committing after each change of the metadata so that later
 // statements see the tables the earlier ones made, and once more at the end. Raises
-// EIBInterBaseError naming the failing statement.
-void RunScript(TIBTransaction &transaction, std::string_view script);
+// EIBInterBaseError naming the failing statement, and rtl::EAbort before a statement once `stop`
+// asks for it.
+void RunScript(TIBTransaction &transaction, std::string_view script, std::stop_token stop = {});
 
 } // namespace db

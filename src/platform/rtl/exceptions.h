@@ -50,6 +50,12 @@ public:
   EInvalidCast() : Exception("Invalid class typecast") {}
 };
 
+// Work given up because it was asked to stop; whoever asked tells it.
+class EAbort : public Exception {
+public:
+  EAbort() : Exception("Operation aborted") {}
+};
+
 // Raises EAssertionFailed with "message (unit.pas, line N)" unless the condition holds. The unit
 // and line are the ones the system's assertion texts name.
 void Assert(bool condition, const std::string &message, const char *unit, int line);
