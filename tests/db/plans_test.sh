@@ -9,14 +9,9 @@ catalogue=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-{
-  echo "SET SQL DIALECT 3;"
-  echo "CREATE DATABASE '$work/plans.fdb' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET WIN1250;"
-  cat "$schema"
-} | isql-fb -q -b >"$work/create.log" 2>&1 || { cat "$work/create.log"; exit 1; }
-
-failures=0
-checked=0
+# The texts to check, with their name lines.
+names=()
+texts=()
 name=
 while IFS= read -r line; do
   if [[ $line == --* ]]; then
@@ -28,23 +23,68 @@ while IFS= read -r line; do
   # that something calls.
   [[ $name == "-- TWorkaday."* || $name == "-- TPrevodSalda."* ]] || continue
   [[ $name != *"nothing calls it"* ]] || continue
-  # An execute block holds semicolons of its own, so isql-fb takes another terminator for it.
-  if [[ $line == "execute block"* ]]; then
-    script=$(printf 'SET TERM ^ ;\nSET PLANONLY ON ^\nSET PLAN ON ^\n%s^\n' "$line")
-  else
-    script=$(printf 'SET PLANONLY ON;\nSET PLAN ON;\n%s;\n' "$line")
-  fi
-  plan=$(printf '%s\n' "$script" |
-    isql-fb -q -b -user SYSDBA -password masterkey "$work/plans.fdb" 2>&1 | tr -s ' \n' ' ')
-  checked=$((checked + 1))
-  if [[ $plan == *"REGISTER NATURAL"* || $plan == *"SALDO NATURAL"* || $plan == *"Statement failed"* ]]; then
-    echo "FAIL $name"
-    echo "  $plan"
-    failures=$((failures + 1))
-  fi
+  names+=("$name")
+  texts+=("$line")
 done <"$catalogue"
 
+# One isql-fb run makes the database and takes every plan, as starting the engine costs far more
+# than a plan. After text K comes a select whose plan names its alias, "mark K", so what isql-fb
+# prints between mark K-1 and mark K is text K's plan or error; -m puts the errors in that same
+# stream. A text that isql-fb did not take on its own (an open quote takes the lines after it in)
+# leaves its mark out. The schema stops the run at its first error, the texts do not. The texts
+# end with ^, as an execute block holds semicolons of its own.
+{
+  echo "SET SQL DIALECT 3;"
+  echo "SET BAIL ON;"
+  echo "CREATE DATABASE '$work/plans.fdb' USER 'SYSDBA' PASSWORD 'masterkey' DEFAULT CHARACTER SET WIN1250;"
+  cat "$schema"
+  echo "SET BAIL OFF;"
+  echo "SET PLANONLY ON;"
+  echo "SET PLAN ON;"
+  echo "SET TERM ^ ;"
+  echo 'select 0 from RDB$DATABASE "mark 0"^'
+  for k in "${!texts[@]}"; do
+    printf '%s^\nselect 0 from RDB$DATABASE "mark %d"^\n' "${texts[k]}" $((k + 1))
+  done
+} | isql-fb -q -m >"$work/plans.log" 2>&1
+
+# Text K is judged by what isql-fb printed between mark K-1 and mark K, which are both there unless
+# the text was not taken on its own; mark 0 is there once the schema went through.
+failures=0
+taken=()
+previous=-1
+out=
+other=
+while IFS= read -r line; do
+  if [[ $line =~ ^PLAN\ \(mark\ ([0-9]+)\ NATURAL\)$ ]]; then
+    k=${BASH_REMATCH[1]}
+    if ((k == previous + 1)); then
+      taken[k]=1
+      # A line other than a plan is an error, such as that of a text that does not prepare.
+      if ((k > 0)) && [[ $out == *"REGISTER NATURAL"* || $out == *"SALDO NATURAL"* || -n $other ]]; then
+        echo "FAIL ${names[k - 1]}"
+        printf '%s' "$out"
+        failures=$((failures + 1))
+      fi
+    fi
+    previous=$k
+    out=
+    other=
+  elif [[ -n $line ]]; then
+    out+="  $line"$'\n'
+    [[ $line == "PLAN "* ]] || other=1
+  fi
+done <"$work/plans.log"
+[[ -v taken[0] ]] || { cat "$work/plans.log"; exit 1; }
+for k in "${!texts[@]}"; do
+  [[ ! -v taken[k+1] ]] || continue
+  echo "FAIL ${names[k]}"
+  echo "  isql-fb did not take it on its own: ${texts[k]}"
+  failures=$((failures + 1))
+done
+
 # The catalogue holds more than a dozen of these texts; fewer means the names were not found.
+checked=${#texts[@]}
 if ((checked < 15)); then
   echo "FAIL only $checked texts checked"
   failures=$((failures + 1))
