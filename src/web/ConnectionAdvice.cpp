@@ -40,6 +40,10 @@ std::string KeysOrigin(const TConnectionSettings &settings, bool withPath) {
   return text;
 }
 
+// The other way out where DBPATH does not name the database: the vk.ini of another folder.
+constexpr const char *OtherSettings = " or give --settings DIR for the folder of the vk.ini that "
+                                      "names the database (ravkdemodb makes a demo database).";
+
 } // namespace
 
 std::string ConnectionAdvice(const std::string &database, const std::exception &e,
@@ -51,27 +55,37 @@ std::string ConnectionAdvice(const std::string &database, const std::exception &
            ", so this is the default DBPATH: write a vk.ini there whose [INWEB] DBPATH names the "
            "database, or give --settings DIR for the folder of one (ravkdemodb makes a demo "
            "database).";
+  // The same where vk.ini gives no DBPATH under [INWEB].
+  if (!settings.PathGiven)
+    return file +
+           " has no DBPATH under [INWEB], so this is the default DBPATH: put DBPATH under "
+           "[INWEB] in that file," +
+           OtherSettings;
   const auto *error = dynamic_cast<const db::EIBInterBaseError *>(&e);
   const auto has = [error](long code) { return error != nullptr && error->Has(code); };
   const int reason = error != nullptr ? error->SystemError : 0;
-  if ((has(db::FileIoError) && reason == ENOENT) || has(db::HostLookupError) ||
-      has(db::HostUnknownError) || has(db::NotADatabaseError))
-    return "The database is DBPATH in " + file +
-           ": correct it there, or give --settings DIR for the folder of the vk.ini that names "
-           "the database (ravkdemodb makes a demo database).";
+  // No such file, a folder, a file shorter than a database page, no such host, or a file that is
+  // no database.
+  if ((has(db::FileIoError) &&
+       (reason == ENOENT || reason == EISDIR || has(db::FileTooShortError))) ||
+      has(db::HostLookupError) || has(db::HostUnknownError) || has(db::NotADatabaseError))
+    return "The database is DBPATH in " + file + ": correct it there," + OtherSettings;
   if (has(db::NoServerError))
     return "No Firebird server answered for DBPATH \"" + database + "\" in " + file +
            ": start the server, or correct DBPATH there.";
   if (has(db::LoginRefusedError))
     return "The Firebird server refused the login: " + KeysOrigin(settings, false) +
            "; set DBUSER and DBPASSWORD in " + file + " to a user of that server.";
-  if ((has(db::FileIoError) && reason == EACCES) || has(db::NoWriteAccessError))
+  // The file may not be opened to read and write it: by this program's own engine, or else by the
+  // server's user.
+  const bool refused = (has(db::FileIoError) && reason == EACCES) || has(db::NoWriteAccessError);
+  if (refused && !db::ThroughServer(database))
     return "The embedded Firebird engine may not open " + database +
            " to read and write it: the user running this program (" + rtl::UserName(geteuid()) +
            ") must be able to read and write the file.";
   // A server tells the system's reason for a failed call on the file as its text only.
-  if (has(db::FileIoError) && reason == 0 &&
-      std::any_of(std::begin(db::FileCallErrors), std::end(db::FileCallErrors), has))
+  if (refused || (has(db::FileIoError) && reason == 0 &&
+                  std::any_of(std::begin(db::FileCallErrors), std::end(db::FileCallErrors), has)))
     return "The Firebird server could not open the file that DBPATH in " + file +
            " names: it must exist on the server's machine and be readable and writable by the "
            "server's user.";

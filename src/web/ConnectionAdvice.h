@@ -9,10 +9,11 @@
 namespace web {
 
 // Where the connection's settings came from: vk.ini, whether it was there, and which of the
-// login's keys it gave (the others took their defaults).
+// connection's keys its [INWEB] gave (the others took their defaults).
 struct TConnectionSettings {
   std::filesystem::path File;
   bool Found = false;
+  bool PathGiven = false;
   bool UserGiven = false;
   bool PasswordGiven = false;
 };

@@ -92,6 +92,7 @@ Tdmd::Tdmd(const std::filesystem::path &folder) : fSettingsFolder(folder) {
         vk.ReadString("INWEB", "DBPATH", "127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb");
     fdb.UserName = vk.ReadString("INWEB", "DBUSER", DefaultDbUser);
     fdb.Password = vk.ReadString("INWEB", "DBPASSWORD", DefaultDbPassword);
+    settings.PathGiven = vk.ValueExists("INWEB", "DBPATH");
     settings.UserGiven = vk.ValueExists("INWEB", "DBUSER");
     settings.PasswordGiven = vk.ValueExists("INWEB", "DBPASSWORD");
     AllowSaldoTransfer = vk.ReadBool("VALTIME", "VALIDATE", false);

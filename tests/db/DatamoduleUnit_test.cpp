@@ -72,15 +72,27 @@ TEST_F(DataModule, AFailedStatementDoesNotStopTheNext) {
 }
 
 // The message is the pinned one up to its "] "; after it, what to do: correct DBPATH where it
-// names no database, else where the connection's keys came from, without calling them wrong.
+// names no database, put DBPATH under [INWEB] where vk.ini has none there, else where the
+// connection's keys came from, without calling them wrong.
 TEST_F(DataModule, ConnectionFailuresNameTheDatabaseAndWhereItsPathCameFrom) {
   const std::filesystem::path folder = database_.Folder();
   const std::filesystem::path file = folder / "vk.ini";
-  // A file of the size of a database that is none, and a folder where the file should be.
+  // A file of the size of a database that is none, a folder where the file should be, and an
+  // empty file.
   const std::string junk = (folder / "junk.fdb").string();
   std::ofstream(junk) << std::string(32768, 'x');
   const std::string subfolder = (folder / "folder.fdb").string();
   std::filesystem::create_directory(subfolder);
+  const std::string empty = (folder / "empty.fdb").string();
+  std::ofstream{empty};
+  const std::string path = database_.Database().DatabaseName;
+  const std::string wrongPath =
+      "] The database is DBPATH in " + file.string() + ": correct it there, or give --settings ";
+  const std::string defaultPath =
+      "Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:";
+  const std::string noPath = "] " + file.string() +
+                             " has no DBPATH under [INWEB], so this is the default DBPATH: put "
+                             "DBPATH under [INWEB] in that file, or give --settings ";
   enum class TFile { Text, Missing, Folder };
   const struct {
     TFile kind;
@@ -89,17 +101,22 @@ TEST_F(DataModule, ConnectionFailuresNameTheDatabaseAndWhereItsPathCameFrom) {
     std::string after; // what follows the "] "
   } cases[] = {
       {TFile::Text, "[INWEB]\nDBPATH=/nonexistent/folder/db.fdb\n",
-       "Nelze se pripojit k /nonexistent/folder/db.fdb [srv:",
-       "] The database is DBPATH in " + file.string() + ": correct it there, or give --settings "},
+       "Nelze se pripojit k /nonexistent/folder/db.fdb [srv:", wrongPath},
       {TFile::Text, "[INWEB]\nDBPATH=" + junk + "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
-       "Nelze se pripojit k " + junk + " [srv:",
-       "] The database is DBPATH in " + file.string() + ": correct it there, or give --settings "},
+       "Nelze se pripojit k " + junk + " [srv:", wrongPath},
       {TFile::Text, "[INWEB]\nDBPATH=" + subfolder + "\nDBUSER=SYSDBA\n",
-       "Nelze se pripojit k " + subfolder + " [srv:",
-       "] DBPATH and DBUSER come from " + file.string() + ", and DBPASSWORD takes its default."},
-      {TFile::Missing, "",
-       "Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:",
+       "Nelze se pripojit k " + subfolder + " [srv:", wrongPath},
+      {TFile::Text, "[INWEB]\nDBPATH=" + empty + "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
+       "Nelze se pripojit k " + empty + " [srv:", wrongPath},
+      {TFile::Missing, "", defaultPath,
        "] There is no vk.ini in " + folder.string() + ", so this is the default DBPATH: "},
+      // vk.ini without DBPATH under [INWEB]: the lines without their section, a misspelled key,
+      // nothing at all.
+      {TFile::Text, "DBPATH=" + path + "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n", defaultPath,
+       noPath},
+      {TFile::Text, "[INWEB]\nDB_PATH=" + path + "\nDBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
+       defaultPath, noPath},
+      {TFile::Text, "", defaultPath, noPath},
       {TFile::Folder, "", "Nelze se pripojit k  [srv:Cannot read " + file.string(),
        ": Is a directory] "},
   };

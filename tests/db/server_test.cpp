@@ -80,7 +80,7 @@ private:
 
 // After the pinned message, a start through a server that fails says what to do about it: the
 // login's keys and where they came from, the server that did not answer, or the file the server
-// could not open. The password never shows.
+// could not open or may not write. The password never shows.
 TEST(ServerConnection, FailedStartsSayWhatToDo) {
   const char *path = testsupport::ServerDatabasePath();
   if (path == nullptr)
@@ -92,6 +92,22 @@ TEST(ServerConnection, FailedStartsSayWhatToDo) {
   const TRefusingPort refusing;
   const std::string nobody = "127.0.0.1/" + std::to_string(refusing.Port()) + ":/x.fdb";
   const std::string missing = server + ":/nonexistent/folder/x.fdb";
+  // A copy of a database that the server may read but not write: its engine refuses a file that
+  // nobody may write, to root too.
+  const std::filesystem::path made = folder / "made.fdb", readOnly = folder / "readonly.fdb";
+  {
+    db::TIBDatabase database;
+    testsupport::Connect(database, server + ":" + made.string());
+    database.CreateDatabase();
+  }
+  std::filesystem::copy_file(made, readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+  const std::string serverFile = "] The Firebird server could not open the file that DBPATH in " +
+                                 file +
+                                 " names: it must exist on the server's machine and be readable "
+                                 "and writable by the server's user.";
   const struct {
     std::string database, keys, after;
   } cases[] = {
@@ -103,10 +119,8 @@ TEST(ServerConnection, FailedStartsSayWhatToDo) {
       {nobody, "DBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
        "] No Firebird server answered for DBPATH \"" + nobody + "\" in " + file +
            ": start the server, or correct DBPATH there."},
-      {missing, "DBUSER=SYSDBA\nDBPASSWORD=masterkey\n",
-       "] The Firebird server could not open the file that DBPATH in " + file +
-           " names: it must exist on the server's machine and be readable and writable by the "
-           "server's user."},
+      {missing, "DBUSER=SYSDBA\nDBPASSWORD=masterkey\n", serverFile},
+      {server + ":" + readOnly.string(), "DBUSER=SYSDBA\nDBPASSWORD=masterkey\n", serverFile},
   };
   for (const auto &c : cases) {
     std::ofstream(file) << "[INWEB]\nDBPATH=" << c.database << "\n" << c.keys;

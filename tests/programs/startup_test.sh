@@ -275,6 +275,24 @@ refused_database() {
   done
 }
 
+# refused_lock_file FOLDER USER RUNNER...: ravkdemodb and ravk, run by RUNNER as USER with FOLDER,
+# of mode 0700, as their lock folder, where fb_init is a file that USER may not open; the databases
+# are beside FOLDER. The lock folder is to blame, not the database file.
+refused_lock_file() {
+  local folder=$1 user=$2 advice
+  shift 2
+  advice="The embedded Firebird engine may not use its lock folder $folder, which belongs to $user with mode 0700: let the user running this program write there; or set FIREBIRD to a Firebird root made by scripts/firebird-root and FIREBIRD_LOCK to its lock folder, together, while no other program opens the database file; or reach the database through a Firebird server."
+  expect "ravkdemodb with a lock folder's file it may not open" "$1" 1 "$advice" "${@:2}" \
+    FIREBIRD_LOCK="$folder" "$demodb_copy" --schema "$schema_copy" "$folder-made.fdb"
+  cp "$work/demo.fdb" "$folder.fdb"
+  chown "$user" "$folder.fdb"
+  settings "$folder-settings" "$folder.fdb"
+  expect "ravk with a lock folder's file it may not open" "$1" 1 \
+    "Nelze se pripojit k $folder.fdb [srv:" "${@:2}" FIREBIRD_LOCK="$folder" "$ravk" \
+    --settings "$folder-settings"
+  [[ "$output" == *"] $advice" ]] || fail "ravk with a lock folder's file it may not open: $output"
+}
+
 # A user outside the firebird group, played by nobody where the test runs as root. A lock folder
 # as Debian's Firebird server keeps /tmp/firebird (firebird:firebird 0770) refuses the embedded
 # engine, and both ravkdemodb and ravk say what to do; a Firebird root of the user's own, as
@@ -311,6 +329,13 @@ if [ "$(id -u)" -eq 0 ] && getent group firebird >/dev/null; then
     --settings "$open/own/settings"
   refused_lock_folder "$open/own/private" 0700 setpriv "${as_nobody[@]}" "${own[@]}"
   refused_database "$open" nobody setpriv "${as_nobody[@]}" "${own[@]}" "$ravk"
+  # Root once ran a program in a lock folder of nobody's, and left fb_init there as its own.
+  mkdir -m 0700 "$open/own/leftover"
+  chown nobody "$open/own/leftover"
+  expect "ravkdemodb run by root in nobody's lock folder" env 0 "wrote $open/leftover.fdb" \
+    "${own[@]}" FIREBIRD_LOCK="$open/own/leftover" "$demodb_copy" --schema "$schema_copy" \
+    "$open/leftover.fdb"
+  refused_lock_file "$open/own/leftover" nobody setpriv "${as_nobody[@]}" "${own[@]}"
   chmod 0000 "$open/own/settings/vk.ini"
   expect "ravk with a vk.ini it may not read" setpriv 1 \
     "Nelze se pripojit k  [srv:Cannot read $open/own/settings/vk.ini: Permission denied] " \
@@ -322,6 +347,10 @@ if [ "$(id -u)" -ne 0 ]; then
   schema_copy=$schema
   refused_lock_folder "$work/private" 0000 env
   refused_database "$work" "$(id -un)" "$1"
+  ravk=$1
+  mkdir -m 0700 "$work/leftover"
+  install -m 0000 /dev/null "$work/leftover/fb_init"
+  refused_lock_file "$work/leftover" "$(id -un)" env
 fi
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/db/firebird.h"
 #include "platform/rtl/codepage.h"
@@ -26,23 +28,56 @@ void Check(const ISC_STATUS *status) {
   }
   std::vector<long> codes;
   int systemError = 0;
+  std::string file;
+  // The texts that follow an I/O error's code are the operation and then the file; -1 elsewhere.
+  int ioTexts = -1;
   for (size_t i = 0; status[i] != isc_arg_end;) {
-    if (status[i] == isc_arg_gds)
+    const ISC_STATUS kind = status[i];
+    if (kind == isc_arg_gds) {
       codes.push_back(status[i + 1]);
-    else if (status[i] == isc_arg_unix)
+      ioTexts = status[i + 1] == isc_io_error && file.empty() ? 0 : -1;
+    } else if (kind == isc_arg_unix) {
       systemError = static_cast<int>(status[i + 1]);
-    i += status[i] == isc_arg_cstring ? 3 : 2;
+    } else if ((kind == isc_arg_string || kind == isc_arg_cstring) && ioTexts >= 0) {
+      if (++ioTexts == 2)
+        file = kind == isc_arg_string ? std::string(reinterpret_cast<const char *>(status[i + 1]))
+                                      : std::string(reinterpret_cast<const char *>(status[i + 2]),
+                                                    static_cast<size_t>(status[i + 1]));
+    }
+    i += kind == isc_arg_cstring ? 3 : 2;
   }
   throw EIBInterBaseError(rtl::Cp1250ToUtf8(message), static_cast<int>(isc_sqlcode(status)),
-                          std::move(codes), systemError);
+                          std::move(codes), systemError, rtl::Cp1250ToUtf8(file));
 }
+
+bool ThroughServer(const std::string &databaseName) {
+  const size_t from = databaseName.starts_with('[') ? databaseName.find(']') : 0;
+  const size_t colon = databaseName.find(':', from); // none where the ']' is missing
+  return colon != std::string::npos && colon != 0 && colon + 1 < databaseName.size();
+}
+
+namespace {
+
+// Whether `file` lies in `folder`, however either is written: the engine names a file of its lock
+// folder as FIREBIRD_LOCK was given, with a '/' added.
+bool InFolder(const std::string &file, const std::string &folder) {
+  if (file.empty())
+    return false;
+  std::error_code unknown;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, unknown);
+  return !unknown && std::filesystem::equivalent(absolute.parent_path(), folder, unknown);
+}
+
+} // namespace
 
 std::string LockFolderAdvice(const std::exception &e) {
   const auto *error = dynamic_cast<const EIBInterBaseError *>(&e);
   const char *configured = std::getenv("FIREBIRD_LOCK");
   const std::string folder = configured && *configured ? configured : "/tmp/firebird";
-  if (!error || !error->Has(SystemRequestError) || error->SystemError != EACCES ||
-      error->Message().find(folder) == std::string::npos)
+  // The folder refused, or one of the engine's files in it rather than the database file.
+  if (!error || error->SystemError != EACCES ||
+      !((error->Has(SystemRequestError) && error->Message().find(folder) != std::string::npos) ||
+        (error->Has(FileIoError) && InFolder(error->File, folder))))
     return {};
   const std::string refused = "The embedded Firebird engine may not use its lock folder " + folder;
   const std::string server = "reach the database through a Firebird server.";

@@ -15,15 +15,15 @@
 namespace db {
 
 // An error reported by the database, with its message, SQL code, the codes of every part of the
-// report (the first one in IBErrorCode) and the operating system's error number that the report
-// carries (0 when none).
+// report (the first one in IBErrorCode), the operating system's error number that the report
+// carries (0 when none) and the file that a FileIoError names ("" when none).
 class EIBInterBaseError : public rtl::Exception {
 public:
   EIBInterBaseError(const std::string &message, int sqlCode, std::vector<long> errorCodes,
-                    int systemError = 0)
+                    int systemError = 0, std::string file = {})
       : rtl::Exception(message), SQLCode(sqlCode),
         IBErrorCode(errorCodes.empty() ? 0 : errorCodes.front()), ErrorCodes(std::move(errorCodes)),
-        SystemError(systemError) {}
+        SystemError(systemError), File(std::move(file)) {}
   bool Has(long errorCode) const {
     return std::find(ErrorCodes.begin(), ErrorCodes.end(), errorCode) != ErrorCodes.end();
   }
@@ -31,6 +31,7 @@ public:
   long IBErrorCode;
   std::vector<long> ErrorCodes;
   int SystemError;
+  std::string File;
 };
 
 // Error codes that callers tell apart.
@@ -46,6 +47,9 @@ constexpr long FileIoError = 335544344;
 // engine, only its text from a server.
 constexpr long FileCallErrors[] = {335544733, 335544734, 335544735, 335544736,
                                    335544737, 335544738, 335544739};
+// Under a FileIoError, the file is shorter than a database page (an empty or a text file). The
+// code alone is a generic one that other reports use too.
+constexpr long FileTooShortError = 335544382;
 // The file is there but is no database.
 constexpr long NotADatabaseError = 335544323;
 // The database user may read the file but not write it.
@@ -58,10 +62,17 @@ constexpr long HostUnknownError = 335544706;
 // The server refused the user name and password.
 constexpr long LoginRefusedError = 335544472;
 
+// Whether Firebird reaches `databaseName` through a server, by its rule on Linux: the first ':'
+// (after the ']' of a name that begins with '[') is neither the first character nor the last.
+// So "host:", "host/port:", "[ipv6]:", "inet://", and also "a:b.fdb" and an absolute path that
+// holds a colon, go through the network; any other name opens the file with the embedded engine.
+bool ThroughServer(const std::string &databaseName);
+
 // What to do when the embedded engine was refused its lock folder (FIREBIRD_LOCK, else
-// /tmp/firebird, which Debian's Firebird server keeps for the firebird group): join the group
-// where the folder is the firebird group's and the program is not in it, else the folder's owner
-// and mode and the ways around it; "" for any other error.
+// /tmp/firebird, which Debian's Firebird server keeps for the firebird group), or a file in it
+// (as fb_init, left by a run as root): join the group where the folder is the firebird group's
+// and the program is not in it, else the folder's owner and mode and the ways around it; "" for
+// any other error.
 std::string LockFolderAdvice(const std::exception &e);
 
 class TIBDatabase {

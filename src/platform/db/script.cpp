@@ -73,7 +73,7 @@ void RunScript(TIBTransaction &transaction, std::string_view script, std::stop_t
         transaction.CommitRetaining();
     } catch (const EIBInterBaseError &e) {
       throw EIBInterBaseError(e.Message() + "\nin: " + statement, e.SQLCode, e.ErrorCodes,
-                              e.SystemError);
+                              e.SystemError, e.File);
     }
   }
   transaction.CommitRetaining();
