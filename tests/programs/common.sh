@@ -61,11 +61,27 @@ blocks_stop_signals() {
   done
 }
 
+# ended NAME PID SIGNAL LIMIT: sends SIGNAL to the program and waits at most LIMIT seconds for it
+# to end, after which it is killed and the test fails; its exit code is left in $code.
+ended() {
+  kill -"$3" "$2" 2>/dev/null
+  for _ in $(seq $(($4 * 100))); do
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.01
+  done
+  if kill -0 "$2" 2>/dev/null; then
+    kill -KILL "$2"
+    fail "$1: still running $4 s after SIG$3"
+  fi
+  wait "$2"
+  code=$?
+}
+
 # serves NAME LIMIT PROGRAM ARGUMENTS...: starts the program on a free port of $bind (127.0.0.1
 # unless set), waits for it to tell its address and checks that every thread of it blocks the stop
 # signals, stops it with SIGTERM and expects exit code 0 within LIMIT seconds.
 serves() {
-  local name=$1 limit=$2 program=$3 out=$work/serve.out code
+  local name=$1 limit=$2 program=$3 out=$work/serve.out
   local address=${bind:-127.0.0.1} shown
   shown=$address
   [[ $address == *:* ]] && shown="[$address]"
@@ -82,17 +98,7 @@ serves() {
     sleep 0.1
   done
   blocks_stop_signals "$name" "$pid"
-  kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq $((limit * 10))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    fail "$name: still running $limit s after SIGTERM"
-  fi
-  wait "$pid"
-  code=$?
+  ended "$name" "$pid" TERM "$limit"
   if [ "$code" -ne 0 ] || ! grep -qF "serving on http://$shown:" "$out"; then
     fail "$name: exit $code, output: $(cat "$out")"
   fi

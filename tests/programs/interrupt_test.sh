@@ -11,8 +11,6 @@ set -u
 # Every signal takes its default action in the program, whatever the shell that runs the test
 # ignores (a background command ignores SIGINT; nohup ignores SIGHUP).
 run=(env --default-signal=INT,TERM,HUP "$demodb")
-# Seconds from the signal to the end; about one on a quiet machine.
-limit=10
 
 now() { date +%s%N; }
 
@@ -41,21 +39,13 @@ halt() {
   return 0
 }
 
-# finish NAME PID SIGNALLED: waits at most $limit s after SIGNALLED (ns) for the program to end,
-# then expects it to have been interrupted; $work/out holds its output.
+# finish NAME PID SIGNAL: sends SIGNAL (SIGCONT where the program was halted and signalled), and
+# expects the program to end within $limit s, interrupted; $work/out holds its output.
 finish() {
-  local name=$1 pid=$2 signalled=$3 code took
-  for _ in $(seq $((limit * 100))); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
+  local name=$1 pid=$2 signalled took
+  signalled=$(now)
+  ended "$name" "$pid" "$3" "$limit"
   took=$((($(now) - signalled) / 1000000))
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    fail "$name: still running $limit s after the signal"
-  fi
-  wait "$pid"
-  code=$?
   [ "$code" -eq 1 ] && [ "$(cat "$work/out")" = "ravkdemodb: interrupted; $db was not written" ] ||
     fail "$name: exit $code after $took ms: $(cat "$work/out")"
   [ ! -e "$db" ] && [ ! -e "$db.part" ] || fail "$name: left $(ls "$work" | grep built)"
@@ -68,6 +58,9 @@ start=$(now)
   { echo "FAIL: cannot build the database"; exit 1; }
 whole=$((($(now) - start) / 1000000))
 rm -f "$db"
+# Seconds from the signal to the end: about one on a quiet machine, where a build takes about as
+# long; the engine's start, which no signal cuts short, takes longer on a busy one.
+limit=$((whole / 500 > 10 ? whole / 500 : 10))
 
 # The moments: sevenths of a whole build from 0 to 6, after the program is ready, each signal at
 # each; until 21 builds were signalled while they ran. A build that has already written its
@@ -97,9 +90,7 @@ for attempt in $(seq 0 59); do
     continue
   fi
   kill -"$signal" "$pid"
-  sent=$(now)
-  kill -CONT "$pid"
-  finish "$name" "$pid" "$sent"
+  finish "$name" "$pid" CONT
   signalled=$((signalled + 1))
 done
 ((signalled >= 21)) || fail "only $signalled builds were signalled while they ran, $late had ended"
@@ -120,8 +111,7 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep 2
-kill -INT "$pid"
-finish "SIGINT in a statement that runs for minutes" "$pid" "$(now)"
+finish "SIGINT in a statement that runs for minutes" "$pid" INT
 
-echo "interrupt: $signalled builds signalled while they ran ($late had ended), the slowest ended $slowest ms after its signal"
+echo "interrupt: $signalled builds signalled while they ran ($late had ended), the slowest ended $slowest ms after its signal; a whole build took $whole ms"
 exit "$failures"

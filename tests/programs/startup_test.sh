@@ -48,18 +48,7 @@ answers() {
 # stops NAME PID SIGNAL: ravk, sent SIGNAL, ends within 10 s with exit code 0, its stop logged and
 # morvex.ini written beside its settings.
 stops() {
-  local code
-  kill -"$3" "$2"
-  for _ in $(seq 100); do
-    kill -0 "$2" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$2" 2>/dev/null; then
-    kill -KILL "$2"
-    fail "$1: still running 10 s after SIG$3"
-  fi
-  wait "$2"
-  code=$?
+  ended "$1" "$2" "$3" 10
   [ "$code" -eq 0 ] && [ -f "$dir/settings/morvex.ini" ] &&
     grep -q "Server stopped" "$dir/settings/ravk.log" ||
     fail "$1: SIG$3 gave exit $code, morvex.ini $(ls "$dir/settings/morvex.ini" 2>&1), log: $(cat "$dir/settings/ravk.log"*)"
