@@ -46,6 +46,7 @@ finish() {
   signalled=$(now)
   ended "$name" "$pid" "$3" "$limit"
   took=$((($(now) - signalled) / 1000000))
+  echo "$name: ended after $took ms"
   [ "$code" -eq 1 ] && [ "$(cat "$work/out")" = "ravkdemodb: interrupted; $db was not written" ] ||
     fail "$name: exit $code after $took ms: $(cat "$work/out")"
   [ ! -e "$db" ] && [ ! -e "$db.part" ] || fail "$name: left $(ls "$work" | grep built)"
@@ -64,17 +65,20 @@ limit=$((whole / 500 > 10 ? whole / 500 : 10))
 
 # The moments: sevenths of a whole build from 0 to 6, after the program is ready, each signal at
 # each; until 21 builds were signalled while they ran. A build that has already written its
-# database when the signal would come is let finish, and tells nothing.
+# database when the signal would come is let finish, and tells nothing but how long a whole build
+# now takes (the machine's load changes while the test runs).
 signals=(INT TERM HUP)
+estimate=$whole
 signalled=0
 late=0
 slowest=0
 for attempt in $(seq 0 59); do
   ((signalled < 21)) || break
   signal=${signals[attempt % 3]}
-  delay=$((whole * (attempt % 7) / 7))
-  name="SIG$signal $delay ms into a build of $whole ms"
+  delay=$((estimate * (attempt % 7) / 7))
+  name="SIG$signal $delay ms into a build of $estimate ms"
   rm -f "$db" "$db.part"
+  start=$(now)
   "${run[@]}" --schema "$schema" --today 2025-03-12 "$db" >"$work/out" 2>&1 &
   pid=$!
   if ! ready "$pid"; then
@@ -86,6 +90,7 @@ for attempt in $(seq 0 59); do
   if ! halt "$pid" || [ -e "$db" ]; then
     kill -CONT "$pid" 2>/dev/null
     wait "$pid" || fail "$name: a build that was done: exit $?: $(cat "$work/out")"
+    estimate=$((($(now) - start) / 1000000))
     late=$((late + 1))
     continue
   fi
