@@ -1,6 +1,8 @@
 #include "programs/startup.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -39,6 +41,11 @@ std::string Address(const std::string &bind, int port) {
   return "http://" + host + ":" + std::to_string(port) + "/";
 }
 
+// How long a stop signal may wait for a start to finish and take it. A start that waits for a
+// database server that does not answer waits as long as Firebird does (ConnectionTimeout, 180 s
+// by default), and is given up.
+constexpr std::chrono::seconds StartGrace(3);
+
 } // namespace
 
 void StartServing(iw::TIWServerController &server, std::string_view note) {
@@ -71,6 +78,13 @@ int RunProgram(const std::function<int()> &body) {
   rtl::BlockStopSignals();
   std::signal(SIGPIPE, SIG_IGN);
   try {
+    const rtl::TStopSignalWatch stuckStart(
+        [] {
+          rtl::ShowError(rtl::Format("Stopped: the start had not finished %d s after the signal",
+                                     {StartGrace.count()}));
+          std::_Exit(1);
+        },
+        StartGrace);
     TModules modules;
     return body();
   } catch (const std::exception &e) {

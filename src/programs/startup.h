@@ -37,7 +37,10 @@ void StopServing(iw::TIWServerController &server);
 // Blocks the stop signals before anything else runs, so that they stay pending until the program
 // takes one (no thread of the database engine or the server ever sees them), and ignores SIGPIPE,
 // so that a console that has gone away never ends the program before its stop: a write to it
-// fails and is let go. Then starts the modules and runs `body`, returning its exit code. A failure
+// fails and is let go. A stop signal that comes while the program starts is taken once it serves,
+// and it stops at once; a start still not finished 3 s after the signal (a database server that
+// does not answer) is given up with exit code 1. Then starts the modules and runs `body`,
+// returning its exit code. A failure
 // of the start-up (a missing or short czech.isl, a database that cannot be opened) or of `body` is
 // shown to the server's operator and ends the program with exit code 1, so that whatever started it
 // sees the failure.

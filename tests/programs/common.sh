@@ -61,6 +61,29 @@ blocks_stop_signals() {
   done
 }
 
+# takes_signals PID PROGRAM: waits until the process has become PROGRAM (the shell that starts it
+# blocks signals for a moment too) and blocked its stop signals (SIGINT and SIGTERM, bits 1 and 14,
+# blocked together with SIGHUP), so that from then on they are its to take; false when it ends
+# first or takes a minute.
+takes_signals() {
+  local key value name state mask end=$((SECONDS + 60))
+  while ((SECONDS < end)); do
+    mask=
+    { while read -r key value; do
+      case $key in
+      Name:) name=$value ;;
+      State:) state=$value ;;
+      SigBlk:) mask=$value ;;
+      esac
+    done <"/proc/$1/status"; } 2>/dev/null || return 1
+    # An ended program, not yet waited for, shows every signal blocked.
+    [ -n "$mask" ] && [[ $state != Z* ]] || return 1
+    [ "$name" = "$2" ] && (((16#$mask & 0x4002) == 0x4002)) && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
 # ended NAME PID SIGNAL LIMIT: sends SIGNAL to the program and waits at most LIMIT seconds for it
 # to end, after which it is killed and the test fails; its exit code is left in $code.
 ended() {

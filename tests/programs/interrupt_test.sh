@@ -14,19 +14,6 @@ run=(env --default-signal=INT,TERM,HUP "$demodb")
 
 now() { date +%s%N; }
 
-# ready PID: the program has blocked its stop signals (SIGHUP, SIGINT and SIGTERM, bits 0, 1
-# and 14), so from now on they are its to take.
-ready() {
-  local mask
-  for _ in $(seq 600); do
-    mask=$(sed -n 's/^SigBlk:\s*//p' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] || return 1
-    (((16#$mask & 0x4003) == 0x4003)) && return 0
-    sleep 0.01
-  done
-  return 1
-}
-
 # halt PID: stops the program and waits until every thread of it has stopped, so that what its
 # files show is where it stands; false when it has ended.
 halt() {
@@ -81,7 +68,7 @@ for attempt in $(seq 0 59); do
   start=$(now)
   "${run[@]}" --schema "$schema" --today 2025-03-12 "$db" >"$work/out" 2>&1 &
   pid=$!
-  if ! ready "$pid"; then
+  if ! takes_signals "$pid" "$(basename "$demodb")"; then
     wait "$pid"
     fail "$name: ended before it blocked its signals, exit $?: $(cat "$work/out")"
     continue

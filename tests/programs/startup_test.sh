@@ -144,6 +144,32 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
       fail "ravk with the $library library: the root's character sets are not Debian's"
   done
 
+  # A stop signal while ravk starts is taken once it serves, and it stops as ever. A start that
+  # waits for a database server that accepts the connection and never answers (Firebird would wait
+  # minutes) is given up 3 s after the signal.
+  rm -f "$dir/settings/morvex.ini" "$dir/settings/ravk.log"*
+  "$dir/$name" --settings "$dir/settings" --port 0 --bind 127.0.0.1 >"$work/first.out" 2>&1 </dev/null &
+  first=$!
+  takes_signals "$first" "$name" || fail "ravk never blocked its stop signals: $(cat "$work/first.out")"
+  stops "ravk sent SIGTERM as it starts" "$first" TERM
+  python3 -u -c 'import socket, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8); print(s.getsockname()[1])
+held = []
+while True: held.append(s.accept())' >"$work/silent.port" &
+  silent=$!
+  for _ in $(seq 600); do
+    [ -s "$work/silent.port" ] && break
+    sleep 0.1
+  done
+  settings "$dir/silent" "127.0.0.1/$(cat "$work/silent.port"):/nowhere.fdb"
+  "$dir/$name" --settings "$dir/silent" --port 0 --bind 127.0.0.1 >"$work/silent.out" 2>&1 </dev/null &
+  starting=$!
+  takes_signals "$starting" "$name" && sleep 1
+  ended "ravk waiting for a silent database server" "$starting" TERM 15
+  [ "$code" -eq 1 ] && [ "$(cat "$work/silent.out")" = "Stopped: the start had not finished 3 s after the signal" ] ||
+    fail "ravk waiting for a silent database server: exit $code: $(cat "$work/silent.out")"
+  kill "$silent"
+
   # SIGHUP, which a closed terminal sends, stops ravk as SIGTERM does: its stop logged and
   # morvex.ini written. Started with SIGHUP ignored (nohup, or a shell that ignores it), ravk serves
   # on after it, and SIGTERM stops it. A console that has gone away before the stop (standard

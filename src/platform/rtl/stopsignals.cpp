@@ -7,6 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,9 @@ const sigset_t &StopSignals() {
   return signals;
 }
 
+// Set once WaitForStopSignal has taken a signal: the program's own stop has begun.
+std::atomic<bool> taken = false;
+
 [[noreturn]] void Fail(const std::string &what) {
   throw Exception("Cannot watch the stop signals (" + what + "): " + std::strerror(errno));
 }
@@ -46,6 +50,7 @@ void BlockStopSignals() { pthread_sigmask(SIG_BLOCK, &StopSignals(), nullptr); }
 void WaitForStopSignal() {
   int signal = 0;
   sigwait(&StopSignals(), &signal);
+  taken = true;
 }
 
 bool StopSignalPending() {
@@ -58,7 +63,7 @@ bool StopSignalPending() {
   return false;
 }
 
-TStopSignalWatch::TStopSignalWatch(std::stop_source source)
+TStopSignalWatch::TStopSignalWatch(std::function<void()> onStop, std::chrono::milliseconds grace)
     : signals_(signalfd(-1, &StopSignals(), SFD_CLOEXEC)), quit_(-1) {
   if (signals_ < 0)
     Fail("signalfd");
@@ -69,13 +74,20 @@ TStopSignalWatch::TStopSignalWatch(std::stop_source source)
     errno = error;
     Fail("eventfd");
   }
-  // The signal is never read from the signalfd: it stays pending until the program ends.
-  thread_ = std::jthread([this, source]() mutable {
-    pollfd watched[] = {{signals_, POLLIN, 0}, {quit_, POLLIN, 0}};
-    while (poll(watched, 2, -1) < 0 && errno == EINTR) {
+  // The signal is never read from the signalfd: it stays pending until the program takes it or
+  // ends.
+  thread_ = std::thread([this, onStop = std::move(onStop), grace] {
+    pollfd both[] = {{signals_, POLLIN, 0}, {quit_, POLLIN, 0}};
+    while (poll(both, 2, -1) < 0 && errno == EINTR) {
     }
-    if ((watched[0].revents & POLLIN) != 0)
-      source.request_stop();
+    if ((both[0].revents & POLLIN) == 0 || (both[1].revents & POLLIN) != 0)
+      return;
+    pollfd quit = {quit_, POLLIN, 0};
+    int ended = 0;
+    while ((ended = poll(&quit, 1, static_cast<int>(grace.count()))) < 0 && errno == EINTR) {
+    }
+    if (ended == 0 && !taken && StopSignalPending())
+      onStop();
   });
 }
 

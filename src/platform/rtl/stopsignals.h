@@ -4,7 +4,8 @@
 // on after its terminal closes.
 #pragma once
 
-#include <stop_token>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace rtl {
@@ -21,12 +22,15 @@ void WaitForStopSignal();
 // Whether a stop signal has been sent and not yet taken.
 bool StopSignalPending();
 
-// Asks `source` to stop as soon as a stop signal is sent, from a thread of its own, where the
-// callbacks registered on its tokens run. The signal is left pending, so StopSignalPending tells
-// it from the moment it is sent. The stop signals must be blocked first.
+// Runs `onStop` on a thread of its own once a stop signal has been sent and has stayed pending for
+// `grace` while the program took none (WaitForStopSignal): at once, to interrupt work that looks
+// for the signal itself, or after a while, for a program whose work should have taken it but is
+// stuck. The signal is left pending, so StopSignalPending tells it from the moment it is sent.
+// The stop signals must be blocked first.
 class TStopSignalWatch {
 public:
-  explicit TStopSignalWatch(std::stop_source source);
+  explicit TStopSignalWatch(std::function<void()> onStop,
+                            std::chrono::milliseconds grace = std::chrono::milliseconds(0));
   ~TStopSignalWatch();
   TStopSignalWatch(const TStopSignalWatch &) = delete;
   TStopSignalWatch &operator=(const TStopSignalWatch &) = delete;
@@ -34,7 +38,7 @@ public:
 private:
   int signals_; // signalfd of the stop signals
   int quit_;    // eventfd that ends the watch
-  std::jthread thread_;
+  std::thread thread_;
 };
 
 } // namespace rtl
