@@ -63,8 +63,8 @@ blocks_stop_signals() {
 
 # takes_signals PID PROGRAM: waits until the process has become PROGRAM (the shell that starts it
 # blocks signals for a moment too) and blocked its stop signals (SIGINT and SIGTERM, bits 1 and 14,
-# blocked together with SIGHUP), so that from then on they are its to take; false when it ends
-# first or takes a minute.
+# blocked together with SIGHUP), or waits to take them (sigwait lets them through while it waits),
+# so that from then on they are its to take; false when it ends first or takes a minute.
 takes_signals() {
   local key value name state mask end=$((SECONDS + 60))
   while ((SECONDS < end)); do
@@ -78,7 +78,8 @@ takes_signals() {
     done <"/proc/$1/status"; } 2>/dev/null || return 1
     # An ended program, not yet waited for, shows every signal blocked.
     [ -n "$mask" ] && [[ $state != Z* ]] || return 1
-    [ "$name" = "$2" ] && (((16#$mask & 0x4002) == 0x4002)) && return 0
+    [ "$name" = "$2" ] && { (((16#$mask & 0x4002) == 0x4002)) ||
+      [[ $(cat "/proc/$1/wchan" 2>/dev/null) == *sigtimedwait* ]]; } && return 0
     sleep 0.01
   done
   return 1
