@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/aMsgCentral.h"
 #include "core/joMsgs.h"
@@ -41,6 +42,18 @@ std::string Address(const std::string &bind, int port) {
   return "http://" + host + ":" + std::to_string(port) + "/";
 }
 
+// What to change when the server cannot listen on `port`: the port or the address, where the
+// reason lies there.
+std::string ListenAdvice(std::error_code reason, int port) {
+  if (reason == std::errc::address_in_use)
+    return " (--port N chooses another)";
+  if (reason == std::errc::address_not_available)
+    return " (--bind takes an address of this machine; 0.0.0.0 is every IPv4 interface)";
+  if (reason == std::errc::permission_denied && port < 1024)
+    return " (a port below 1024 needs root: --port N chooses another)";
+  return "";
+}
+
 // How long a stop signal may wait for a start to finish and take it. A start that waits for a
 // database server that does not answer waits as long as Firebird does (ConnectionTimeout, 180 s
 // by default), and is given up.
@@ -53,8 +66,8 @@ void StartServing(iw::TIWServerController &server, std::string_view note) {
   int port = 0;
   try {
     port = server.Start(settings.BindAddress, settings.Port);
-  } catch (const iw::EAddressInUse &e) {
-    throw rtl::Exception(std::string(e.what()) + " (--port N chooses another)");
+  } catch (const iw::EListenFailed &e) {
+    throw rtl::Exception(std::string(e.what()) + ListenAdvice(e.Code(), settings.Port));
   }
   std::cout << settings.DisplayName << ": serving on " << Address(settings.BindAddress, port)
             << note << std::endl;

@@ -29,8 +29,9 @@ int Serve(iw::TIWServerController &server);
 
 // The parts of Serve for a program that waits for the stop in its own way (rtl::WaitForStopSignal).
 // Starts the server on its settings' address and port and tells the console, with `note` after
-// the address, and the log; raises what the server's Start raises, and for a port in use says how
-// to choose another.
+// the address, and the log; raises what the server's Start raises, and where it cannot listen
+// says which option to change: --port for a port in use or one below 1024 that only root may
+// take, --bind for an address that is not this machine's.
 void StartServing(iw::TIWServerController &server, std::string_view note);
 void StopServing(iw::TIWServerController &server);
 

@@ -104,6 +104,9 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
   expect "ravk on a port another ravk serves" "$dir/$name" 1 \
     "Cannot listen on 127.0.0.1:$port: the port is in use (--port N chooses another)" \
     --settings "$dir/second" --port "$port" --bind 127.0.0.1
+  expect "ravk on an address that is not this machine's" "$dir/$name" 1 \
+    "Cannot listen on 192.0.2.1:$port: this machine has no such address (--bind takes an address of this machine; 0.0.0.0 is every IPv4 interface)" \
+    --settings "$dir/second" --port "$port" --bind 192.0.2.1
   kill -TERM "$first"
   wait "$first"
 
@@ -308,6 +311,17 @@ refused_lock_file() {
   [[ "$output" == *"] $advice" ]] || fail "ravk with a lock folder's file it may not open: $output"
 }
 
+# low_port SETTINGS RUNNER...: ravk, run by RUNNER as a user other than root, on port 1023, where
+# the machine keeps the ports below 1024 for root (as Linux does unless told otherwise).
+low_port() {
+  local settings=$1
+  shift
+  [ "$(cat /proc/sys/net/ipv4/ip_unprivileged_port_start 2>/dev/null)" = 1024 ] || return 0
+  expect "ravk on port 1023" "$1" 1 \
+    "Cannot listen on 127.0.0.1:1023: Permission denied (a port below 1024 needs root: --port N chooses another)" \
+    "${@:2}" --settings "$settings" --port 1023 --bind 127.0.0.1
+}
+
 # A user outside the firebird group, played by nobody where the test runs as root. A lock folder
 # as Debian's Firebird server keeps /tmp/firebird (firebird:firebird 0770) refuses the embedded
 # engine, and both ravkdemodb and ravk say what to do; a Firebird root of the user's own, as
@@ -351,6 +365,7 @@ if [ "$(id -u)" -eq 0 ] && getent group firebird >/dev/null; then
     "${own[@]}" FIREBIRD_LOCK="$open/own/leftover" "$demodb_copy" --schema "$schema_copy" \
     "$open/leftover.fdb"
   refused_lock_file "$open/own/leftover" nobody setpriv "${as_nobody[@]}" "${own[@]}"
+  low_port "$open/own/settings" setpriv "${as_nobody[@]}" "${own[@]}" "$ravk"
   chmod 0000 "$open/own/settings/vk.ini"
   expect "ravk with a vk.ini it may not read" setpriv 1 \
     "Nelze se pripojit k  [srv:Cannot read $open/own/settings/vk.ini: Permission denied] " \
@@ -366,6 +381,8 @@ if [ "$(id -u)" -ne 0 ]; then
   mkdir -m 0700 "$work/leftover"
   install -m 0000 /dev/null "$work/leftover/fb_init"
   refused_lock_file "$work/leftover" "$(id -un)" env
+  settings "$work/low" "$work/demo.fdb"
+  low_port "$work/low" "$1"
 fi
 
 [ "$failures" -eq 0 ] && echo "startup: all programs checked"

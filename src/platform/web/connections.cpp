@@ -254,6 +254,7 @@ int ListeningSocket(const std::string &host, int port, std::error_code &error) {
   addrinfo *found = nullptr;
   if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), std::to_string(port).c_str(), &hints,
                     &found) != 0) {
+    // A name that names no address names none of this machine's.
     error = std::make_error_code(std::errc::address_not_available);
     return -1;
   }

@@ -280,10 +280,13 @@ int TIWServerController::Start(const std::string &host, int port) {
       [this](const httplib::Request &req, httplib::Response &res) { impl_->Route(req, res); });
   std::error_code error;
   const int bound = http->Listen(host, port, error);
-  if (bound <= 0 && error == std::errc::address_in_use)
-    throw EAddressInUse(rtl::Format("Cannot listen on %s:%d: the port is in use", {host, port}));
-  if (bound <= 0)
-    throw rtl::Exception(rtl::Format("Cannot listen on %s:%d: %s", {host, port, error.message()}));
+  if (bound <= 0) {
+    const std::string reason = error == std::errc::address_in_use ? "the port is in use"
+                               : error == std::errc::address_not_available
+                                   ? "this machine has no such address"
+                                   : error.message();
+    throw EListenFailed(rtl::Format("Cannot listen on %s:%d: %s", {host, port, reason}), error);
+  }
   impl_->http = std::move(http);
   impl_->sweeper = std::thread([this] { impl_->SweepUntilStopped(); });
   std::lock_guard lock(impl_->mutex);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
@@ -38,10 +39,17 @@ struct TServerSettings {
   std::chrono::milliseconds SweepInterval = std::chrono::seconds(5);
 };
 
-// Another program listens on the address and port that the server was to take.
-class EAddressInUse : public rtl::Exception {
+// The server cannot listen on the address and port it was to take. Code() tells why:
+// std::errc::address_in_use where another program listens there, address_not_available where the
+// machine has no such address (or the name names none), else the system's error.
+class EListenFailed : public rtl::Exception {
 public:
-  using rtl::Exception::Exception;
+  EListenFailed(const std::string &message, std::error_code code)
+      : rtl::Exception(message), code_(code) {}
+  std::error_code Code() const { return code_; }
+
+private:
+  std::error_code code_;
 };
 
 class TIWServerController {
@@ -76,9 +84,9 @@ public:
   std::function<void(TSession &)> OnRequestDone;
 
   // Listens on host:port (port 0: a free one) and serves on the server's own threads; returns the
-  // port. Raises EAddressInUse "Cannot listen on host:port: the port is in use" when another
-  // program listens there, rtl::Exception "Cannot listen on host:port: <reason>" when the address
-  // cannot be bound otherwise, and rtl::Exception when the server runs already.
+  // port. Raises EListenFailed "Cannot listen on host:port: <reason>" when it cannot: "the port is
+  // in use" when another program listens there, "this machine has no such address", or the
+  // system's reason; and rtl::Exception when the server runs already.
   int Start(const std::string &host, int port);
   // Starts on the settings' address and port and returns when Stop is called.
   void Run();

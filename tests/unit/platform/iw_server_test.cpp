@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -1018,9 +1019,10 @@ TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
   try {
     rival.Start("127.0.0.1", port);
     ADD_FAILURE() << "the port is taken";
-  } catch (const EAddressInUse &e) {
+  } catch (const EListenFailed &e) {
     EXPECT_EQ(e.what(),
               "Cannot listen on 127.0.0.1:" + std::to_string(port) + ": the port is in use");
+    EXPECT_EQ(e.Code(), std::errc::address_in_use);
   }
 
   server.Stop();
@@ -1028,6 +1030,22 @@ TEST_F(Server, StopEndsEverySessionAndFreesItsPort) {
   EXPECT_EQ(server.Port(), 0);
   EXPECT_NO_THROW(server.Pool.Unlock(server.Pool.Lock())) << "the ended session gave it back";
   EXPECT_EQ(rival.Start("127.0.0.1", port), port);
+}
+
+// An address that no interface of the machine has (one kept for documentation), or a name that
+// names none (an empty label, refused without asking any name server), is not listened on.
+TEST(ServerStart, RefusesAnAddressThatIsNotThisMachines) {
+  for (const std::string host : {"192.0.2.1", "no..such"}) {
+    TIWServerController server;
+    try {
+      server.Start(host, 0);
+      ADD_FAILURE() << host << " is not this machine's";
+    } catch (const EListenFailed &e) {
+      EXPECT_EQ(e.what(), "Cannot listen on " + host + ":0: this machine has no such address");
+      EXPECT_EQ(e.Code(), std::errc::address_not_available);
+    }
+    EXPECT_EQ(server.Port(), 0);
+  }
 }
 
 } // namespace
