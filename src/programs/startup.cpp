@@ -56,8 +56,9 @@ std::string ListenAdvice(std::error_code reason, int port) {
 
 // How long a stop signal may wait for a start to finish and take it. A start that waits for a
 // database server that does not answer waits as long as Firebird does (ConnectionTimeout, 180 s
-// by default), and is given up.
-constexpr std::chrono::seconds StartGrace(3);
+// by default), and is given up; one that works, which takes a second or less but several on a
+// busy machine, finishes well within it.
+constexpr std::chrono::seconds StartGrace(10);
 
 } // namespace
 

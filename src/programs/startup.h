@@ -39,7 +39,7 @@ void StopServing(iw::TIWServerController &server);
 // takes one (no thread of the database engine or the server ever sees them), and ignores SIGPIPE,
 // so that a console that has gone away never ends the program before its stop: a write to it
 // fails and is let go. A stop signal that comes while the program starts is taken once it serves,
-// and it stops at once; a start still not finished 3 s after the signal (a database server that
+// and it stops at once; a start still not finished 10 s after the signal (a database server that
 // does not answer) is given up with exit code 1. Then starts the modules and runs `body`,
 // returning its exit code. A failure
 // of the start-up (a missing or short czech.isl, a database that cannot be opened) or of `body` is

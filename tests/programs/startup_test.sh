@@ -149,7 +149,7 @@ Nelze se pripojit k 127.0.0.1:c:\\program files\\Mirest\\Mirest.gdb [srv:"
 
   # A stop signal while ravk starts is taken once it serves, and it stops as ever. A start that
   # waits for a database server that accepts the connection and never answers (Firebird would wait
-  # minutes) is given up 3 s after the signal.
+  # minutes) is given up 10 s after the signal.
   rm -f "$dir/settings/morvex.ini" "$dir/settings/ravk.log"*
   "$dir/$name" --settings "$dir/settings" --port 0 --bind 127.0.0.1 >"$work/first.out" 2>&1 </dev/null &
   first=$!
@@ -168,8 +168,8 @@ while True: held.append(s.accept())' >"$work/silent.port" &
   "$dir/$name" --settings "$dir/silent" --port 0 --bind 127.0.0.1 >"$work/silent.out" 2>&1 </dev/null &
   starting=$!
   takes_signals "$starting" "$name" && sleep 1
-  ended "ravk waiting for a silent database server" "$starting" TERM 15
-  [ "$code" -eq 1 ] && [ "$(cat "$work/silent.out")" = "Stopped: the start had not finished 3 s after the signal" ] ||
+  ended "ravk waiting for a silent database server" "$starting" TERM 40
+  [ "$code" -eq 1 ] && [ "$(cat "$work/silent.out")" = "Stopped: the start had not finished 10 s after the signal" ] ||
     fail "ravk waiting for a silent database server: exit $code: $(cat "$work/silent.out")"
   kill "$silent"
 
