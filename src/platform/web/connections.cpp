@@ -80,6 +80,9 @@ constexpr size_t AnswerHeadRoom = 2 << 10;
 constexpr size_t RecordSize = 64;
 constexpr size_t BlockAlignment = 16;
 
+// How long a halt waits for the library to close the connections it has cut.
+constexpr std::chrono::seconds ClosingTime(5);
+
 // The room left for the bodies of the requests being read, shared by every connection.
 class TBodyRoom {
 public:
@@ -333,6 +336,8 @@ struct THttpServer::Impl {
       delete link->exchange;
       delete link;
       *socketContext = nullptr;
+      if (self.stopping && self.links.empty())
+        self.drained.notify_all();
       self.Closed();
     }
   }
@@ -733,7 +738,7 @@ struct THttpServer::Impl {
 
   std::mutex linksMutex; // guards the rest
   std::condition_variable changed;
-  std::condition_variable drained;
+  std::condition_variable drained; // no request in flight; once stopping, no connection left
 
   std::unordered_set<TLink *> links;
   // The links whose request's first line has come and whose handler has not been called yet. A
@@ -814,6 +819,16 @@ void THttpServer::Halt() {
     std::unique_lock lock(impl.linksMutex);
     impl.stopping = true;
     impl.drained.wait(lock, [&impl] { return impl.inFlight == 0; });
+    // The library closes the connections left when it stops, but one whose head it is refusing at
+    // that moment it goes on answering with the stop begun, and crashes. So every connection is
+    // cut here first, and the library stops once it has closed them all (or, should one never
+    // close, after a few seconds).
+    for (TLink *link : impl.links)
+      if (link->fd >= 0) {
+        ::shutdown(link->fd, SHUT_RDWR);
+        link->cut = true;
+      }
+    impl.drained.wait_for(lock, ClosingTime, [&impl] { return impl.links.empty(); });
   }
   MHD_stop_daemon(impl.daemon);
   impl.daemon = nullptr;
