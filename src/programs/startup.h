@@ -41,10 +41,9 @@ void StopServing(iw::TIWServerController &server);
 // fails and is let go. A stop signal that comes while the program starts is taken once it serves,
 // and it stops at once; a start still not finished 10 s after the signal (a database server that
 // does not answer) is given up with exit code 1. Then starts the modules and runs `body`,
-// returning its exit code. A failure
-// of the start-up (a missing or short czech.isl, a database that cannot be opened) or of `body` is
-// shown to the server's operator and ends the program with exit code 1, so that whatever started it
-// sees the failure.
+// returning its exit code. A failure of the start-up (a missing or short czech.isl, a database
+// that cannot be opened) or of `body` is shown to the server's operator and ends the program with
+// exit code 1, so that whatever started it sees the failure.
 int RunProgram(const std::function<int()> &body);
 
 } // namespace programs
